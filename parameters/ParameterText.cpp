@@ -1,0 +1,73 @@
+#include "parameters/ParameterText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace juce
+{
+
+String formatFixedDecimals (double value, int decimals)
+{
+    // Beyond this magnitude the scaled integer would not be exact; such values never come from a range.
+    constexpr double largestExact = 1.0e15;
+    decimals = jlimit (0, 15, decimals);
+    const double scale = std::pow (10.0, decimals);
+    const double magnitude = std::abs (value) * scale;
+
+    if (! std::isfinite (value) || magnitude >= largestExact)
+        return String (value, decimals);
+
+    const auto scaled = static_cast<long long> (std::floor (magnitude + 0.5));
+    String digits (scaled);
+
+    if (decimals > 0)
+    {
+        if (digits.length() <= decimals)
+            digits = String::repeatedString ("0", decimals + 1 - digits.length()) + digits;
+
+        digits = digits.dropLastCharacters (decimals) + "." + digits.getLastCharacters (decimals);
+    }
+
+    return value < 0.0 ? "-" + digits : digits;
+}
+
+String formatSignificant20 (double value)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.20g", value);
+    return String (text);
+}
+
+int readInteger (const String& text)
+{
+    auto p = text.getCharPointer();
+
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    long long v = 0;
+    constexpr long long limit = static_cast<long long> (std::numeric_limits<int>::max()) + 1;
+
+    while (p.isDigit())
+    {
+        v = jmin (limit, v * 10 + static_cast<long long> (*p - '0'));
+        ++p;
+    }
+
+    if (negative)
+        v = -v;
+
+    return static_cast<int> (jlimit (static_cast<long long> (std::numeric_limits<int>::min()),
+                                     static_cast<long long> (std::numeric_limits<int>::max()), v));
+}
+
+} // namespace juce

@@ -1,0 +1,36 @@
+#include "processor/TempoDivisions.h"
+
+juce::StringArray getTempoDivisionNames()
+{
+    static const char* const bases[] = { "1/128", "1/64", "1/32", "1/16", "1/8", "1/7",
+                                         "1/5",   "1/4",  "1/2",  "1/1",  "2/1", "4/1" };
+    juce::StringArray names;
+
+    for (const char* base : bases)
+    {
+        names.add (juce::String (base) + " T");
+        names.add (base);
+        names.add (juce::String (base) + " D");
+    }
+
+    return names;
+}
+
+double tempoDivisionToSeconds (const juce::String& division, double bpm)
+{
+    constexpr double dotted = 1.5;
+    constexpr double triplet = 0.6666666666666666;
+
+    double factor = 1.0;
+
+    if (division.endsWithChar ('D'))
+        factor = dotted;
+    else if (division.endsWithChar ('T'))
+        factor = triplet;
+
+    const auto fraction = division.removeCharacters ("DT ");
+    const int numerator = fraction.upToFirstOccurrenceOf ("/", false, false).getIntValue();
+    const int denominator = fraction.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+
+    return 240.0 / bpm * numerator * factor / denominator;
+}

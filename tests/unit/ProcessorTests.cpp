@@ -1,0 +1,284 @@
+#include "TestFolders.h"
+#include "processor/BrevantAudioProcessor.h"
+#include "processor/TempoDivisions.h"
+
+#include <gtest/gtest.h>
+
+using juce::AudioProcessor;
+
+namespace
+{
+std::unique_ptr<BrevantAudioProcessor> makeProcessor (AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_VST3)
+{
+    AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    std::unique_ptr<BrevantAudioProcessor> processor (static_cast<BrevantAudioProcessor*> (createPluginFilter()));
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+juce::CustomAudioParameterGeneral& parameter (AudioProcessor& p, int index)
+{
+    return *dynamic_cast<juce::CustomAudioParameterGeneral*> (p.getParameters()[index]);
+}
+
+struct Row
+{
+    const char* id;
+    const char* name;
+    const char* label;
+    const char* textAtMinimum;
+    const char* textAtMaximum;
+    const char* hostDefaultText;
+    const char* initialText;
+};
+
+// Texts as a host shows them: at both ends of the range, at the host default and at the initial value.
+const Row parameterTable[] = {
+    { "INPUT", "Input", "dB", "0.00", "40.00", "20.00", "0.00" },
+    { "OUTPUT", "Output", "dB", "-20.00", "20.00", "20.00", "0.00" },
+    { "MIX", "Mix", "%", "0.00", "100.00", "50.00", "50.00" },
+    { "DELAYMODE", "Delay Mode", "", "Single", "Dual/Stereo", "Single", "Single" },
+    { "DELAYL", "Delay Left", "ms", "0.100", "6000.000", "100.000", "100.000" },
+    { "DELAYR", "Delay Right", "ms", "0.100", "6000.000", "100.000", "100.000" },
+    { "DELAYSYNCL", "Delay Sync Left", "", "1/128 T", "4/1 D", "1/128 T", "1/4" },
+    { "DELAYSYNCR", "Delay Sync Right", "", "1/128 T", "4/1 D", "1/128 T", "1/4" },
+    { "DELAYVT", "Delay Sync Type", "", "Free", "Host", "Free", "Free" },
+    { "DELAYBPM", "Delay BPM", "BPM", "20", "300", "120", "120" },
+    { "FEEDBACK", "Feedback", "%", "0.00", "110.00", "0.00", "0.00" },
+    { "CFEEDBACK", "Cross Feedback", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "DELAYSLEW", "Delay Slew", "%", "0.00", "100.00", "50.00", "50.00" },
+    { "DLYTYPE", "Delay Line Type", "", "Old Digital", "Modern", "Modern", "Modern" },
+    { "FREEZE", "Freeze / Looper", "", "OFF", "ON", "OFF", "OFF" },
+    { "REVERB", "Reverb", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "ATTACK", "Attack", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "MODAMOUNT", "Mod. Amount", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "MODRATE", "Mod. Rate", "Hz", "0.050", "20.000", "1.000", "1.000" },
+    { "MODFILTAMOUNT", "Filter LFO", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "MODFILTRATE", "LFO Rate", "Hz", "0.050", "20.000", "1.000", "1.000" },
+    { "MODENVAMOUNT", "Filter EF", "%", "-100.00", "100.00", "0.00", "0.00" },
+    { "FILTALGO", "Filter Type", "", "No FX", "German/Canad.", "Low/High Cut", "Low/High Cut" },
+    { "FILTPRM1", "Filter Prm 1", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "FILTPRM2", "Filter Prm 2", "%", "0.00", "100.00", "100.00", "100.00" },
+    { "FILTPRM3", "Filter Prm 3", "%", "0.00", "100.00", "100.00", "100.00" },
+    { "FILTPRM4", "Filter Prm 4", "%", "0.00", "100.00", "100.00", "100.00" },
+    { "FILTLOC", "Filt. Location", "", "Main", "Feedback", "Main", "Main" },
+    { "FXALGO", "Effect Type", "", "No FX", "Tremolo", "No FX", "No FX" },
+    { "FXPRM1", "Effect Prm 1", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "FXPRM2", "Effect Prm 2", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "FXPRM3", "Effect Prm 3", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "FXPRM4", "Effect Prm 4", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "FXPRM5", "Effect Prm 5", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "EFFLOC", "FX Location", "", "Pre-Mix", "Post-Mix", "Post-Mix", "Post-Mix" },
+    { "NLALGO", "Saturation Type", "", "No FX", "Tube", "Hard Clip", "Hard Clip" },
+    { "NLPRM1", "Sat Prm 1", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "NLPRM2", "Sat Prm 2", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "NLPRM3", "Sat Prm 3", "%", "0.00", "100.00", "0.00", "0.00" },
+    { "NLPRM4", "Sat Prm 4", "%", "0.00", "100.00", "0.00", "0.00" },
+};
+} // namespace
+
+TEST (Processor, ListsItsFortyParametersInHostOrderWithTheirTexts)
+{
+    auto processor = makeProcessor();
+    const auto& parameters = processor->getParameters();
+    ASSERT_EQ (parameters.size(), 40);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& row = parameterTable[i];
+        auto& p = parameter (*processor, i);
+        SCOPED_TRACE (row.id);
+
+        EXPECT_EQ (p.paramID, row.id);
+        EXPECT_EQ (p.getParameterIndex(), i);
+        EXPECT_EQ (p.getName (1024), row.name);
+        EXPECT_EQ (p.getLabel(), row.label);
+        EXPECT_EQ (p.getText (0.0f, 1024), row.textAtMinimum);
+        EXPECT_EQ (p.getText (1.0f, 1024), row.textAtMaximum);
+        EXPECT_EQ (p.getText (p.getHostDefaultValue(), 1024), row.hostDefaultText);
+        EXPECT_EQ (p.getCurrentValueAsText(), row.initialText);
+        EXPECT_FLOAT_EQ (p.getValue(), p.normalisedInitialValue);
+        EXPECT_TRUE (p.isAutomatable());
+        EXPECT_EQ (p.isMetaParameter(), p.paramID.endsWith ("ALGO"));
+        EXPECT_EQ (p.wrapperType, AudioProcessor::wrapperType_VST3);
+    }
+
+    EXPECT_EQ (processor->paramDelaySyncL->choices, getTempoDivisionNames());
+}
+
+TEST (Processor, TellsAaxHostsTheInitialValuesAndOtherHostsTheHostDefaults)
+{
+    const char* const differing[] = { "INPUT", "OUTPUT", "DELAYSYNCL", "DELAYSYNCR" };
+
+    for (auto wrapper : { AudioProcessor::wrapperType_AAX, AudioProcessor::wrapperType_VST3,
+                          AudioProcessor::wrapperType_LV2, AudioProcessor::wrapperType_Standalone })
+    {
+        auto processor = makeProcessor (wrapper);
+
+        for (int i = 0; i < 40; ++i)
+        {
+            auto& p = parameter (*processor, i);
+            const bool aax = wrapper == AudioProcessor::wrapperType_AAX;
+            const float expected = aax ? p.normalisedInitialValue : p.getHostDefaultValue();
+            EXPECT_FLOAT_EQ (p.getDefaultValue(), expected) << p.paramID << " wrapper " << (int) wrapper;
+
+            const bool differs = juce::StringArray (differing, 4).contains (p.paramID);
+            EXPECT_EQ (p.getHostDefaultValue() != p.normalisedInitialValue, differs) << p.paramID;
+        }
+    }
+}
+
+TEST (Processor, StartsWithBothFlagsSetAndAnswersTheHostQueries)
+{
+    auto processor = makeProcessor();
+
+    EXPECT_TRUE (processor->parametersChanged.load());
+    EXPECT_EQ (processor->getName(), "Quorvane");
+    EXPECT_TRUE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+    EXPECT_TRUE (processor->hasEditor());
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), "default preset"); // never empty: VST3 validators refuse that
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+    EXPECT_EQ (processor->delayBuffers[0].getNumSamples(), 1153001);
+    EXPECT_EQ (processor->modBuffers[1].getNumSamples(), 5761);
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (processor.get()) % 32, 0u);
+
+    processor->setCurrentProgram (3);
+    processor->changeProgramName (0, "x");
+    EXPECT_EQ (processor->getProgramName (0), "default preset");
+
+    // A VST3 tail of 0 would let hosts stop calling the plug-in during the echoes.
+    EXPECT_EQ (processor->getTailLengthSeconds(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ (makeProcessor (AudioProcessor::wrapperType_LV2)->getTailLengthSeconds(), 0.0);
+}
+
+TEST (Processor, AcceptsOnlyMonoAndStereoInPairs)
+{
+    auto processor = makeProcessor();
+    using Set = juce::AudioChannelSet;
+
+    struct Case
+    {
+        Set in, out;
+        bool supported;
+    };
+
+    for (const auto& c : { Case { Set::mono(), Set::mono(), true }, Case { Set::stereo(), Set::stereo(), true },
+                           Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },
+                           Case { Set::create5point1(), Set::create5point1(), false },
+                           Case { Set::disabled(), Set::stereo(), false } })
+    {
+        AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (processor->checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, PreparationSetsTheRampsTempoAndFlags)
+{
+    auto processor = makeProcessor();
+
+    struct Case
+    {
+        double rate;
+        int rampSamples;
+    };
+
+    for (auto [rate, rampSamples] : { Case { 44100.0, 2205 }, Case { 48000.0, 2400 }, Case { 96000.0, 4800 } })
+    {
+        processor->parametersChanged = false;
+        processor->hostBpm = 90.0;
+        processor->inputGain.setTargetValue (2.0f);
+        processor->setRateAndBufferSizeDetails (rate, 256);
+        processor->prepareToPlay (rate, 256);
+
+        EXPECT_TRUE (processor->parametersChanged.load());
+        EXPECT_EQ (processor->hostBpm.load(), 120.0);
+        EXPECT_EQ (processor->dryBuffer.getNumSamples(), 256);
+        EXPECT_EQ (processor->preReverbBuffer.getNumChannels(), 2);
+        EXPECT_FALSE (processor->inputGain.isSmoothing()); // snapped to its target
+
+        processor->inputGain.setTargetValue (3.0f);
+        for (int i = 0; i < rampSamples - 1; ++i)
+            processor->inputGain.getNextValue();
+        EXPECT_TRUE (processor->inputGain.isSmoothing()) << rate;
+        EXPECT_NEAR (processor->inputGain.getNextValue(), 3.0f, 1e-5f);
+        EXPECT_FALSE (processor->inputGain.isSmoothing()) << rate;
+    }
+}
+
+TEST (Processor, ParameterChangesSetBothFlags)
+{
+    auto processor = makeProcessor();
+    processor->parametersChanged = false;
+    processor->presetModified = false;
+
+    processor->paramFeedback->setValueNotifyingHost (0.5f);
+
+    EXPECT_TRUE (processor->parametersChanged.load());
+    EXPECT_TRUE (processor->presetModified.load());
+}
+
+TEST (Processor, LeavesAudioUntouchedWithoutItsDataFolder)
+{
+    ScratchBaseFolders folders; // both bases empty
+    auto processor = makeProcessor();
+    ASSERT_FALSE (processor->dataFolderFound);
+
+    processor->setRateAndBufferSizeDetails (44100.0, 64);
+    processor->prepareToPlay (44100.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+    const juce::AudioBuffer<float> original (buffer);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 64 * sizeof (float)), 0);
+}
+
+TEST (Processor, FindsItsDataFolderAtConstruction)
+{
+    ScratchBaseFolders folders;
+    ScratchBaseFolders::makeDataFolder (folders.appData);
+
+    EXPECT_TRUE (makeProcessor()->dataFolderFound);
+}
+
+TEST (TempoDivisions, NameTripletPlainAndDottedOfEachBase)
+{
+    const auto names = getTempoDivisionNames();
+
+    ASSERT_EQ (names.size(), 36);
+    EXPECT_EQ (names[0], "1/128 T");
+    EXPECT_EQ (names[1], "1/128");
+    EXPECT_EQ (names[2], "1/128 D");
+    EXPECT_EQ (names[16], "1/7");
+    EXPECT_EQ (names[22], "1/4");
+    EXPECT_EQ (names[35], "4/1 D");
+}
+
+TEST (TempoDivisions, LastAsManySecondsAsTheirShareOfFourBeats)
+{
+    struct Case
+    {
+        const char* division;
+        double bpm;
+        double seconds;
+    };
+
+    for (auto [division, bpm, seconds] : { Case { "1/4", 120.0, 0.5 }, Case { "1/8 D", 120.0, 0.375 },
+                                           Case { "1/4 T", 120.0, 0.3333333333333333 }, Case { "1/1", 120.0, 2.0 },
+                                           Case { "4/1 D", 20.0, 72.0 }, Case { "1/128 T", 300.0, 0.004166666666666667 },
+                                           Case { "1/7", 60.0, 4.0 / 7.0 } })
+        EXPECT_DOUBLE_EQ (tempoDivisionToSeconds (division, bpm), seconds) << division;
+}

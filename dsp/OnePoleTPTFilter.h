@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+
+/** First-order TPT filter (trapezoidal integrator, pre-warped cutoff) with low-pass, high-pass and
+    all-pass outputs. Settings may be written from any thread; the coefficients are recomputed on the
+    audio thread at the next sample after a change. Outputs 0 until prepareToPlay. */
+class OnePoleTPTFilter
+{
+public:
+    enum Type
+    {
+        lowPass = 0,
+        highPass = 1,
+        allPass = 2 // any other value selects the all-pass too
+    };
+
+    OnePoleTPTFilter() = default;
+    OnePoleTPTFilter (const OnePoleTPTFilter&) = delete;
+    OnePoleTPTFilter& operator= (const OnePoleTPTFilter&) = delete;
+
+    void prepareToPlay (double newSampleRate) noexcept;
+
+    void setCutoff (float hz) noexcept;
+    void setType (int newType) noexcept;
+    /** Sets the integrator state directly, e.g. so that a smoother starts at its input value. */
+    void setState (float newState) noexcept { s = newState; }
+    float getState() const noexcept { return s; }
+
+    /** Clears a state that has decayed to within 1e-8 of zero, or that is no longer finite. */
+    void flushDenormals() noexcept;
+
+    float processSample (float x) noexcept
+    {
+        if (! active)
+            return 0.0f;
+
+        if (dirty.load (std::memory_order_acquire))
+        {
+            dirty.store (false, std::memory_order_relaxed);
+            updateCoefficients();
+        }
+
+        v = (x - s) * G;
+        lp = v + s;
+        hp = x - lp;
+        s = lp + v;
+        ap = lp - hp;
+        return *output;
+    }
+
+private:
+    void updateCoefficients() noexcept;
+
+    double sampleRate = 44100.0;
+    std::atomic<int> type { lowPass };
+    std::atomic<float> cutoff { 200.0f };
+    float G = 0.0f;
+    float s = 0.0f;
+    float hp = 0.0f, v = 0.0f, lp = 0.0f, ap = 0.0f;
+    const float* output = &lp;
+    bool active = false;
+    std::atomic<bool> dirty { true };
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+
+/** Two-pole TPT state-variable filter with low-pass, band-pass and high-pass outputs. Settings may be
+    written from any thread; the coefficients are recomputed on the audio thread at the next sample
+    after a change. Outputs 0 until prepareToPlay. */
+class StateVariableTPTFilter
+{
+public:
+    enum Type
+    {
+        lowPass = 0,
+        bandPass = 1,
+        highPass = 2 // any other value selects the high-pass too
+    };
+
+    StateVariableTPTFilter() = default;
+    StateVariableTPTFilter (const StateVariableTPTFilter&) = delete;
+    StateVariableTPTFilter& operator= (const StateVariableTPTFilter&) = delete;
+
+    void prepareToPlay (double newSampleRate) noexcept;
+    void reset() noexcept;
+
+    void setCutoff (float hz) noexcept;
+    void setType (int newType) noexcept;
+    void setQ (float newQ) noexcept;
+
+    /** Clears states that have decayed to within 1e-8 of zero, or that are no longer finite. */
+    void flushDenormals() noexcept;
+
+    float processSample (float x) noexcept
+    {
+        if (! active)
+            return 0.0f;
+
+        if (dirty.load (std::memory_order_acquire))
+        {
+            dirty.store (false, std::memory_order_relaxed);
+            updateCoefficients();
+        }
+
+        hp = (x - k * s1 - g * s1 - s2) * h;
+        bp = g * hp + s1;
+        s1 = bp + g * hp;
+        lp = g * bp + s2;
+        s2 = lp + g * bp;
+        return *output;
+    }
+
+private:
+    void updateCoefficients() noexcept;
+
+    double sampleRate = 44100.0;
+    std::atomic<int> type { lowPass };
+    std::atomic<float> cutoff { 200.0f };
+    std::atomic<float> Q { 0.70710677f };
+    float g = 0.0f, k = 0.0f, h = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+    float hp = 0.0f, bp = 0.0f, lp = 0.0f;
+    const float* output = &lp;
+    bool active = false;
+    std::atomic<bool> dirty { true };
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace dsptest
+{
+inline constexpr double pi = 3.14159265358979323846;
+
+/** The first numSamples samples of a per-sample process's response to a unit impulse. */
+inline std::vector<float> impulseResponse (const std::function<float (float)>& process, int numSamples)
+{
+    std::vector<float> response ((size_t) numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        response[(size_t) i] = process (i == 0 ? 1.0f : 0.0f);
+
+    return response;
+}
+
+/** Magnitude in dB of an impulse response at one frequency (a single DFT bin at any frequency). */
+inline double magnitudeDb (const std::vector<float>& response, double sampleRate, double frequency)
+{
+    std::complex<double> sum, phasor (1.0, 0.0);
+    const auto rotation = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
+
+    for (float h : response)
+    {
+        sum += (double) h * phasor;
+        phasor *= rotation;
+    }
+
+    return 20.0 * std::log10 (std::abs (sum) + 1.0e-30);
+}
+} // namespace dsptest

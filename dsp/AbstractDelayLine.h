@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** A read/write view on one channel's delay memory. The memory and its write position belong to the
+    owner; several lines may sit on the same memory and position, so switching between them keeps
+    the delayed audio. The memory is written backwards: before the current sample is written,
+    position (w + k) mod length holds the sample written k samples earlier.
+
+    Freeze: while freezeStep is called instead of writeSample, the write position circles over the
+    last loopLength positions without writing and every read is taken from the loopLength samples
+    written before the freeze, with the seam between the newest and the oldest of them blended. */
+class AbstractDelayLine
+{
+public:
+    AbstractDelayLine (juce::AudioBuffer<float>* buffer, int* writeIndex);
+    virtual ~AbstractDelayLine() = default;
+
+    AbstractDelayLine (const AbstractDelayLine&) = delete;
+    AbstractDelayLine& operator= (const AbstractDelayLine&) = delete;
+
+    virtual void prepareToPlay (double newSampleRate, float delaySamples);
+    /** Clears the whole memory (for every line on it), moves the write position to 0, ends a loop. */
+    virtual void reset();
+    virtual void writeSample (float x);
+    /** One looper step: the write position moves on within the loop, nothing is written. */
+    virtual void freezeStep (int newLoopLength);
+    /** The sample delaySamples (0 to length) samples old; call before this sample's write or freeze step. */
+    virtual float readSample (float delaySamples) = 0;
+    virtual void setSlewFrequency (float hz);
+    virtual void flushDenormals();
+
+    /** Takes over the loop of another line on the same memory, so a model selected while frozen
+        continues the loop that is playing (and one selected while not frozen starts none). */
+    void continueLoopFrom (const AbstractDelayLine& other) noexcept;
+
+    /** Blends a sample near the loop's seam with the audio that preceded the loop: over the 1000
+        newest positions of the loop the weight moves linearly to the sample loopLength positions
+        older, so that the newest sample leads seamlessly into the oldest one. */
+    float crossfadeLoopSeam (float sample, int index) const noexcept;
+
+    juce::String getName() const { return name; }
+    int getLength() const noexcept { return length; }
+    bool isLooping() const noexcept { return loopStart != notLooping; }
+
+protected:
+    static constexpr int notLooping = -1;
+    static constexpr int seamWindow = 1000;
+
+    /** Wraps an index in [-length, 2 * length) into [0, length). */
+    int wrap (int index) const noexcept
+    {
+        if (index >= length)
+            index -= length;
+        else if (index < 0)
+            index += length;
+        return index;
+    }
+
+    /** The whole-sample part of a delay, kept within the memory whatever the value (NaN included). */
+    int wholeSamples (float delay) const noexcept
+    {
+        if (! (delay >= 0.0f))
+            return 0;
+        if (delay >= (float) length)
+            return length;
+        return (int) delay;
+    }
+
+    /** The sample written `delay` samples before the current one (delay 0 ... length + 1). While
+        looping, every delay lands in the loop, at the phase the delay gives it. */
+    float delayedSample (int delay) const noexcept
+    {
+        const int w = *writeIndex;
+
+        if (loopStart != notLooping && loopLength > 0 && loopLength < length)
+            return loopedSample (delay, w);
+
+        int index = delay + w;
+        while (index >= length)
+            index -= length;
+        return buffer->getReadPointer (0)[index];
+    }
+
+    float loopedSample (int delay, int w) const noexcept;
+
+    int* writeIndex;
+    int length;
+    double sampleRate = 44100.0;
+    int loopStart = notLooping;
+    int loopLength = 0;
+    juce::AudioBuffer<float>* buffer;
+    juce::String name;
+};

@@ -1,0 +1,45 @@
+#include "dsp/DelayLineLinearFiltRead.h"
+
+#include <cmath>
+
+DelayLineLinearFiltRead::DelayLineLinearFiltRead (juce::AudioBuffer<float>* buffer_, int* writeIndex_)
+    : AbstractDelayLine (buffer_, writeIndex_)
+{
+    name = "Tape";
+    slewFilter.setType (OnePoleTPTFilter::lowPass);
+    slewFilter.setCutoff (juce::jmin ((float) sampleRate * 0.5f, 100.0f));
+}
+
+void DelayLineLinearFiltRead::prepareToPlay (double newSampleRate, float delaySamples)
+{
+    sampleRate = newSampleRate;
+    slewFilter.prepareToPlay (newSampleRate);
+    slewFilter.setState (delaySamples); // the first read is exactly at the prepared delay
+}
+
+float DelayLineLinearFiltRead::readSample (float delaySamples)
+{
+    // A non-finite request would poison the smoother for good: hold the current delay instead.
+    const float request = std::isfinite (delaySamples) ? delaySamples : slewFilter.getState();
+    float smoothed = slewFilter.processSample (request);
+
+    if (! std::isfinite (smoothed))
+    {
+        smoothed = std::isfinite (request) ? request : 0.0f;
+        slewFilter.setState (smoothed);
+    }
+
+    smoothed = juce::jlimit (0.0f, (float) length, smoothed);
+    const int whole = (int) smoothed;
+    const float fraction = smoothed - (float) whole;
+
+    const float newer = delayedSample (whole);
+    const float older = delayedSample (whole + 1);
+    return newer + (older - newer) * fraction;
+}
+
+void DelayLineLinearFiltRead::setSlewFrequency (float hz)
+{
+    slewFilter.setType (OnePoleTPTFilter::lowPass);
+    slewFilter.setCutoff (! (hz >= minimumSlewHz) ? minimumSlewHz : juce::jmin (hz, (float) sampleRate * 0.5f));
+}

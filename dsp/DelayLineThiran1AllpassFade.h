@@ -1,0 +1,31 @@
+#pragma once
+
+#include "dsp/AbstractDelayLine.h"
+
+/** "Modern": reads the fraction of the delay with a first-order Thiran allpass interpolator and
+    crossfades like "Old Digital" on a change of the delay. */
+class DelayLineThiran1AllpassFade : public AbstractDelayLine
+{
+public:
+    DelayLineThiran1AllpassFade (juce::AudioBuffer<float>* buffer, int* writeIndex);
+
+    void prepareToPlay (double newSampleRate, float delaySamples) override;
+    void reset() override;
+    float readSample (float delaySamples) override;
+    /** Clears allpass states that have decayed to within 1e-8 of zero or are no longer finite. */
+    void flushDenormals() override;
+
+private:
+    /** One allpass-interpolated tap at a delay; updates the tap's allpass state. */
+    float readTap (float delay, float& state) noexcept;
+
+    // Fractions are kept in [0.618, 1.618) where possible: the allpass coefficient then stays small
+    // and its phase delay close to flat.
+    static constexpr float minimumFraction = 0.618f;
+
+    juce::LinearSmoothedValue<float> fade;
+    float oldDelay = 0.0f;
+    float newDelay = 0.0f;
+    float fadesPerSecond = 30.0f;
+    float allpassState[2] = { 0.0f, 0.0f }; // [0] old tap, [1] new (current) tap
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dsp/AbstractDelayLine.h"
+
+/** "Old Digital": reads whole samples; a change of the delay is answered by a linear crossfade of
+    1/30 s from the old tap to the new one. A change during a fade waits until the fade has ended. */
+class DelayLineZeroFade : public AbstractDelayLine
+{
+public:
+    DelayLineZeroFade (juce::AudioBuffer<float>* buffer, int* writeIndex);
+
+    void prepareToPlay (double newSampleRate, float delaySamples) override;
+    float readSample (float delaySamples) override;
+
+private:
+    juce::LinearSmoothedValue<float> fade;
+    float oldDelay = 0.0f;
+    float newDelay = 0.0f;
+    float fadesPerSecond = 30.0f;
+};

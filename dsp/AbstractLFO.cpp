@@ -1,0 +1,24 @@
+#include "dsp/AbstractLFO.h"
+
+void AbstractLFO::setFrequency (double hz)
+{
+    frequency = hz;
+}
+
+void AbstractLFO::setAmplitude (float a)
+{
+    amplitude.setTargetValue (a);
+}
+
+void AbstractLFO::prepareToPlay (double newSampleRate, double)
+{
+    sampleRate = newSampleRate;
+    amplitude.reset (sampleRate, amplitudeRampSeconds);
+}
+
+double AbstractLFO::limitStartPhase (double p) noexcept
+{
+    if (! (p >= 0.0))
+        return 0.0;
+    return p > twoPi ? twoPi : p;
+}

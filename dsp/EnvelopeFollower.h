@@ -1,0 +1,46 @@
+#pragma once
+
+#include <atomic>
+
+/** Follows a signal's level sample by sample: a mean-square detector, attack/release ballistics,
+    and a 1:10 downward-expander gain below a threshold, smoothed by a 20 Hz one-pole. Every call of
+    process or getExpanderGain advances the detector by one step. */
+struct EnvelopeFollower
+{
+    void setThreshold (float dB) noexcept;
+    void setAttack (float ms) noexcept;
+    void setRelease (float ms) noexcept;
+
+    /** Recomputes the coefficients when the rate changed, and clears the states (gain state 1). */
+    void prepareToPlay (double newSampleRate) noexcept;
+
+    /** One detector step; returns the RMS level. */
+    float process (float x) noexcept;
+
+    /** One detector step; returns the smoothed expander gain. */
+    float getExpanderGain (float x) noexcept;
+
+    /** Clears states that have decayed to within 1e-8 of zero, or that are no longer finite. */
+    void flushDenormals() noexcept;
+
+    void updateCoefficients() noexcept;
+
+    std::atomic<bool> coefficientsDirty { true };
+    float meanSquare = 0.0f;
+    float power = 0.0f;
+    float attackCoefficient = 0.0f;
+    float detectorCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float threshold = 0.0f;
+    float inverseThreshold = 0.0f;
+    float ratio = 10.0f;
+    float gainA = 0.0f, gainB0 = 0.0f, gainB1 = 0.0f;
+    float gainState = 1.0f;
+    std::atomic<float> thresholdDb { -60.0f };
+    std::atomic<float> attackMs { 0.1f };
+    std::atomic<float> releaseMs { 2000.0f };
+    double sampleRate = 0.0;
+
+private:
+    void detectorStep (float x) noexcept;
+};

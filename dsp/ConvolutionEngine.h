@@ -1,0 +1,99 @@
+#pragma once
+
+#include "dsp/RealFFT.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+/*  The spring reverb: a zero-latency, uniformly partitioned convolution of each of two channels with
+    the built-in impulse response (BinaryData::Reverbm7min_wav).
+
+    prepare (rate, blockSize) from prepareToPlay; process (samples, n, channel) in place on the audio
+    thread. Everything that allocates (decoding, fading, normalising and resampling the response,
+    cutting it into partitions and transforming them) runs on this object's own worker thread; until
+    it has finished, and after every change of rate or block size until the new preparation has
+    finished, process leaves the samples untouched. process never allocates, locks or waits, accepts
+    any number of samples per call and replaces them with the fully wet signal. */
+class ConvolutionEngine : public juce::Thread
+{
+public:
+    static constexpr int numChannels = 2;
+
+    ConvolutionEngine();
+    ~ConvolutionEngine() override;
+
+    /** Message thread. Starts a preparation unless the engine is already prepared for this rate and
+        block size, in which case only the running state is cleared. A rate that is not above zero
+        leaves the engine not ready. */
+    void prepare (double rate, int blockSize);
+
+    /** Clears the running convolution state (input history, tails); does nothing unless ready.
+        Called through prepare, never while process runs. */
+    void reset() noexcept;
+
+    /** Audio thread: convolves data in place. channel is 0 or 1; anything else is left alone. */
+    void process (float* data, int numSamples, int channel) noexcept;
+
+    /** True once a preparation has finished and process convolves. */
+    bool isReady() const noexcept { return ready.load(); }
+
+    // Engines made on the heap sit on a 32-byte boundary, like all their buffers.
+    static void* operator new (std::size_t size);
+    static void operator delete (void* block) noexcept;
+
+private:
+    void run() override;
+
+    /** One preparation for the given settings; false when asked to exit part-way. */
+    bool prepareFor (double rate, int requestedBlockSize);
+    bool loadResponse (double rate);
+    bool makePreparedResponse (double rate);
+    bool partition (int requestedBlockSize);
+    bool allocateBuffers();
+    void freeBuffers() noexcept;
+    void clearRunningState() noexcept;
+
+    // Settings written by prepare, read by the worker when a preparation starts.
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 0 };
+
+    // The hand-over: process sets busy before it looks at ready; the worker clears ready and then
+    // waits for busy to clear before touching any buffer, and sets ready last.
+    std::atomic<bool> ready { false };
+    std::atomic<bool> busy { false };
+
+    // prepare counts requests; the worker publishes ready only when none came in while it worked.
+    juce::CriticalSection settingsLock;
+    std::atomic<std::uint32_t> requestedPreparations { 0 };
+    std::uint32_t handledPreparations = 0;
+
+    juce::AudioBuffer<float> loadedResponse;
+    juce::AudioBuffer<float> preparedResponse;
+    double preparedRate = 0.0;
+    int usedLength = 0;                           // L: response samples the current run uses
+    int irLength = 0;
+
+    RealFFTSetup* fftSetup = nullptr;
+    float* overlap[numChannels] {};
+    float* input[numChannels] {};
+    float* ifftOutput = nullptr;
+    float** responseSpectra = nullptr;
+    float** fdl[numChannels] {};
+    float* accumulator[numChannels] {};
+    float* spectrumSum = nullptr;
+    float* work = nullptr;
+    float* responseSpectraBlock = nullptr;        // B spectra in one block; responseSpectra points into it
+    float* fdlBlock[numChannels] {};              // C spectra per channel in one block
+    int fftSize = 0;                              // N
+    int currentSlot[numChannels] {};
+    int partitionCount = 0;                       // B
+    int blockLength = 0;                          // A
+    int fillPosition[numChannels] {};
+    int fdlLength = 0;                            // C
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
+};

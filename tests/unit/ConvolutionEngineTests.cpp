@@ -1,0 +1,301 @@
+#include "dsp/ConvolutionEngine.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int usedFrames = 70560;   // 1.6 s of the built-in response
+constexpr int fadeFrom = 61740;     // 1.4 s
+constexpr float tolerance = 2e-5f;
+
+// What a listener should get for a unit impulse at 44.1 kHz: the committed response, faded out
+// from 1.4 s to 1.6 s and normalised to a sum of squares of 0.25. Read from the file, not from the engine.
+const std::vector<float>& expectedResponse()
+{
+    static const std::vector<float> response = []
+    {
+        juce::WavAudioFormat format;
+        auto* stream = new juce::FileInputStream (juce::File (QUORVANE_SOURCE_DIR "/resources/Reverbm7min.wav"));
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
+        EXPECT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_GE (reader->lengthInSamples, usedFrames);
+
+        juce::AudioBuffer<float> buffer (1, usedFrames);
+        reader->read (&buffer, 0, usedFrames, 0, true, false);
+        std::vector<float> h (buffer.getReadPointer (0), buffer.getReadPointer (0) + usedFrames);
+
+        for (int i = fadeFrom; i < usedFrames; ++i)
+            h[(size_t) i] *= 1.0f - (float) (i - fadeFrom) / (float) (usedFrames - fadeFrom - 1);
+
+        // Summed in single precision, in order, as the engine does: its gain is then the same to the last bit or so.
+        float energy = 0.0f;
+        for (float v : h)
+            energy += v * v;
+        for (auto& v : h)
+            v *= 0.5f / std::sqrt (energy);
+        return h;
+    }();
+    return response;
+}
+
+bool waitUntilReady (const ConvolutionEngine& engine)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (! engine.isReady())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+std::vector<float> noise (int n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> x ((size_t) n);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+// Runs a signal through one channel in calls of the given sizes (cycled).
+std::vector<float> convolve (ConvolutionEngine& engine, std::vector<float> x, int channel, const std::vector<int>& cuts)
+{
+    size_t done = 0;
+    for (size_t c = 0; done < x.size(); ++c)
+    {
+        const int n = (int) std::min<size_t> ((size_t) cuts[c % cuts.size()], x.size() - done);
+        engine.process (x.data() + done, n, channel);
+        done += (size_t) n;
+    }
+    return x;
+}
+
+std::vector<float> impulse (int length)
+{
+    std::vector<float> x ((size_t) length, 0.0f);
+    x[0] = 1.0f;
+    return x;
+}
+
+float maxDifference (const std::vector<float>& a, const std::vector<float>& b, size_t count)
+{
+    float worst = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    return worst;
+}
+
+double energyDb (const std::vector<float>& x, size_t from, size_t to)
+{
+    double e = 0.0;
+    for (size_t i = from; i < std::min (to, x.size()); ++i)
+        e += (double) x[i] * x[i];
+    return 10.0 * std::log10 (e + 1e-30);
+}
+} // namespace
+
+TEST (ConvolutionEngine, LeavesSamplesUntouchedUntilPreparedAndAfterEveryChange)
+{
+    auto engine = std::make_unique<ConvolutionEngine>();
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (engine.get()) % 32, 0u);
+
+    const auto original = noise (600, 1u);
+    auto x = original;
+    engine->process (x.data(), (int) x.size(), 0);
+    engine->process (x.data(), (int) x.size(), 1);
+    EXPECT_EQ (x, original);
+
+    engine->prepare (44100.0, 512);
+    ASSERT_TRUE (waitUntilReady (*engine));
+
+    // A new rate or block size takes effect at once: not ready until the new preparation is done.
+    engine->prepare (48000.0, 512);
+    engine->process (x.data(), (int) x.size(), 0);
+    EXPECT_EQ (x, original);
+    ASSERT_TRUE (waitUntilReady (*engine));
+
+    // Nothing to do, or a channel the engine does not have.
+    engine->process (x.data(), 0, 0);
+    engine->process (x.data(), (int) x.size(), 2);
+    engine->process (x.data(), (int) x.size(), -1);
+    EXPECT_EQ (x, original);
+}
+
+TEST (ConvolutionEngine, UnitImpulseGivesTheFadedNormalisedResponseOnBothChannels)
+{
+    const auto& h = expectedResponse();
+    ConvolutionEngine engine;
+    engine.prepare (44100.0, 512);
+    ASSERT_TRUE (waitUntilReady (engine));
+
+    const int length = usedFrames + 2048;
+    for (int channel : { 0, 1 })
+    {
+        SCOPED_TRACE (channel);
+        const auto y = convolve (engine, impulse (length), channel, { 512 });
+        EXPECT_LT (maxDifference (y, h, h.size()), tolerance);
+
+        float after = 0.0f;
+        for (size_t i = h.size(); i < y.size(); ++i)
+            after = std::max (after, std::abs (y[i]));
+        EXPECT_LT (after, tolerance) << "nothing follows the end of the response";
+    }
+}
+
+TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfTheCalls)
+{
+    const auto& h = expectedResponse();
+    const int length = 5000;
+    const auto x = noise (length, 2u);
+
+    std::vector<float> direct ((size_t) length);
+    for (int n = 0; n < length; ++n)
+    {
+        double sum = 0.0;
+        for (int k = 0; k <= n; ++k)
+            sum += (double) h[(size_t) k] * x[(size_t) (n - k)];
+        direct[(size_t) n] = (float) sum;
+    }
+
+    std::mt19937 rng (3u);
+    std::vector<int> randomCuts (64);
+    for (auto& c : randomCuts)
+        c = std::uniform_int_distribution<int> (0, 1100) (rng);
+
+    // One engine through all sizes: each change re-partitions the response it already has.
+    // Sizes below 8 (and 0) work as 8.
+    ConvolutionEngine engine;
+    for (int blockSize : { 1, 0, 5, 8, 64, 100, 128, 129, 256, 441, 512, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        engine.prepare (44100.0, blockSize);
+        ASSERT_TRUE (waitUntilReady (engine));
+
+        const auto inBlocks = convolve (engine, x, 0, { std::max (1, blockSize) });
+        EXPECT_LT (maxDifference (inBlocks, direct, direct.size()), tolerance);
+
+        const auto randomlyCut = convolve (engine, x, 1, randomCuts);
+        EXPECT_LT (maxDifference (randomlyCut, direct, direct.size()), tolerance);
+    }
+}
+
+TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
+{
+    const auto& h = expectedResponse();
+    const double windowSeconds = 0.1;
+    const int windows = 16;  // 1.6 s
+
+    ConvolutionEngine engine;
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        engine.prepare (rate, 4096);
+        ASSERT_TRUE (waitUntilReady (engine));
+
+        const double f = rate / 44100.0;
+        const auto y = convolve (engine, impulse ((int) (1.8 * rate)), 0, { 4096 });
+
+        // Resampling keeps the amplitude, so the energy grows with the number of samples.
+        double energy = 0.0;
+        for (float v : y)
+            energy += (double) v * v;
+        EXPECT_NEAR (energy, 0.25 * f, 0.0025 * f);
+
+        for (int w = 0; w < windows; ++w)
+        {
+            const auto at = [&] (double seconds, double r) { return (size_t) std::lround (seconds * r); };
+            const double expected = energyDb (h, at (w * windowSeconds, 44100.0), at ((w + 1) * windowSeconds, 44100.0)) + 10.0 * std::log10 (f);
+            const double got = energyDb (y, at (w * windowSeconds, rate), at ((w + 1) * windowSeconds, rate));
+            EXPECT_NEAR (got, expected, 0.25) << "window " << w;
+        }
+
+        float after = 0.0f;
+        for (size_t i = (size_t) std::ceil (usedFrames * f) + 64; i < y.size(); ++i)
+            after = std::max (after, std::abs (y[i]));
+        EXPECT_LT (after, tolerance) << "the response ends where it ends at 44.1 kHz";
+    }
+}
+
+TEST (ConvolutionEngine, RateAtOrBelowZeroLeavesTheEngineNotReady)
+{
+    ConvolutionEngine engine;
+    const auto original = noise (256, 4u);
+
+    for (double rate : { 0.0, -44100.0 })
+    {
+        engine.prepare (rate, 256);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_FALSE (engine.isReady());
+
+        auto x = original;
+        engine.process (x.data(), (int) x.size(), 0);
+        EXPECT_EQ (x, original);
+    }
+
+    engine.prepare (44100.0, 256);
+    EXPECT_TRUE (waitUntilReady (engine));
+}
+
+TEST (ConvolutionEngine, SecondPrepareWithTheSameSettingsOnlyClearsTheTail)
+{
+    const auto& h = expectedResponse();
+    ConvolutionEngine engine;
+    engine.prepare (44100.0, 256);
+    ASSERT_TRUE (waitUntilReady (engine));
+
+    convolve (engine, noise (3000, 5u), 0, { 256 });
+    engine.prepare (44100.0, 256);
+    EXPECT_TRUE (engine.isReady()) << "no new preparation";
+
+    const auto y = convolve (engine, impulse (4096), 0, { 256 });
+    EXPECT_LT (maxDifference (y, h, y.size()), tolerance) << "the noise's tail is gone";
+}
+
+TEST (ConvolutionEngine, PreparationRequestedWhileTheWorkerRunsIsNotLost)
+{
+    const auto& h = expectedResponse();
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        ConvolutionEngine engine;
+        engine.prepare (48000.0, 64);
+        std::this_thread::sleep_for (std::chrono::milliseconds (attempt * 5));
+        engine.prepare (96000.0, 128);
+        engine.prepare (44100.0, 1024);
+        ASSERT_TRUE (waitUntilReady (engine));
+
+        // Prepared for the last settings: at 44.1 kHz an impulse gives the response itself.
+        const auto y = convolve (engine, impulse (8192), 0, { 1024 });
+        EXPECT_LT (maxDifference (y, h, y.size()), tolerance) << "attempt " << attempt;
+    }
+}
+
+TEST (ConvolutionEngine, DestroyingItWhilePreparingReturnsPromptly)
+{
+    for (int delayMs : { 0, 2, 20 })
+    {
+        auto engine = std::make_unique<ConvolutionEngine>();
+        engine->prepare (192000.0, 1);  // the longest preparation there is
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+        const auto start = std::chrono::steady_clock::now();
+        engine.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT (took, std::chrono::milliseconds (900)) << "the worker was not stopped in time";
+    }
+}

@@ -1,2 +1,300 @@
+// Loads the built plug-in through JUCE's own hosting code, as a host on this platform would.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
-int main (int argc, char** argv) { ::testing::InitGoogleTest (&argc, argv); return RUN_ALL_TESTS(); }
+
+#include <cstdlib>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 512;
+constexpr int numParameters = 40;
+
+const char* const expectedIds[numParameters] = {
+    "INPUT",    "OUTPUT",   "MIX",      "DELAYMODE", "DELAYL",   "DELAYR",     "DELAYSYNCL", "DELAYSYNCR",
+    "DELAYVT",  "DELAYBPM", "FEEDBACK", "CFEEDBACK", "DELAYSLEW", "DLYTYPE",   "FREEZE",     "REVERB",
+    "ATTACK",   "MODAMOUNT", "MODRATE", "MODFILTAMOUNT", "MODFILTRATE", "MODENVAMOUNT", "FILTALGO", "FILTPRM1",
+    "FILTPRM2", "FILTPRM3", "FILTPRM4", "FILTLOC",   "FXALGO",   "FXPRM1",     "FXPRM2",     "FXPRM3",
+    "FXPRM4",   "FXPRM5",   "EFFLOC",   "NLALGO",    "NLPRM1",   "NLPRM2",     "NLPRM3",     "NLPRM4",
+};
+
+const char* const expectedNames[numParameters] = {
+    "Input", "Output", "Mix", "Delay Mode", "Delay Left", "Delay Right", "Delay Sync Left", "Delay Sync Right",
+    "Delay Sync Type", "Delay BPM", "Feedback", "Cross Feedback", "Delay Slew", "Delay Line Type", "Freeze / Looper",
+    "Reverb", "Attack", "Mod. Amount", "Mod. Rate", "Filter LFO", "LFO Rate", "Filter EF", "Filter Type",
+    "Filter Prm 1", "Filter Prm 2", "Filter Prm 3", "Filter Prm 4", "Filt. Location", "Effect Type", "Effect Prm 1",
+    "Effect Prm 2", "Effect Prm 3", "Effect Prm 4", "Effect Prm 5", "FX Location", "Saturation Type", "Sat Prm 1",
+    "Sat Prm 2", "Sat Prm 3", "Sat Prm 4",
+};
+
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { juce.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+};
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName (const ::testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
+{
+    juce::AudioPluginFormatManager manager;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    juce::String identifier;
+
+    if (format == Format::vst3)
+    {
+        manager.addFormat (new juce::VST3PluginFormat());
+        identifier = QUORVANE_VST3_PATH;
+    }
+    else
+    {
+        auto* lv2 = new juce::LV2PluginFormat();
+        manager.addFormat (lv2);
+        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (QUORVANE_LV2_PATH).getParentDirectory().getFullPathName()),
+                                    false, false);
+        identifier = QUORVANE_LV2_URI;
+    }
+
+    manager.getFormat (0)->findAllTypesForFile (descriptions, identifier);
+
+    if (descriptions.isEmpty())
+        return {};
+
+    juce::String error;
+    auto instance = manager.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    plugin.prepareToPlay (sampleRate, blockSize);
+}
+
+void processSilence (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (1024) == name)
+            return p;
+
+    return nullptr;
+}
+} // namespace
+
+class RealHost : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (RealHost, LoadsThePluginWithItsIdentity)
+{
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (description.name, "Quorvane");
+    EXPECT_EQ (description.manufacturerName, "Orlesk");
+    EXPECT_FALSE (description.isInstrument);
+
+    if (GetParam() == Format::vst3) // JUCE's LV2 host reads neither version nor category
+    {
+        EXPECT_EQ (description.version, "1.0.6");
+        EXPECT_TRUE (description.category.contains ("Delay")) << description.category;
+    }
+}
+
+TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
+{
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin);
+
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GE (parameters.size(), numParameters); // each wrapper adds the host's bypass
+
+    // VST3 automates by index and identifies a parameter by it; LV2 by the identifier in its URI,
+    // and JUCE's LV2 host lists parameters in URI order, so there each is looked up by its identifier.
+    std::vector<juce::AudioProcessorParameter*> inHostOrder;
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        if (GetParam() == Format::vst3)
+        {
+            inHostOrder.push_back (parameters[i]);
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[i]);
+            ASSERT_NE (hosted, nullptr);
+            EXPECT_EQ (hosted->getParameterID(), juce::String (i));
+            continue;
+        }
+
+        auto found = std::find_if (parameters.begin(), parameters.end(), [i] (auto* p) {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+            return hosted != nullptr && hosted->getParameterID().endsWith (juce::String (":") + expectedIds[i]);
+        });
+        ASSERT_NE (found, parameters.end()) << expectedIds[i];
+        inHostOrder.push_back (*found);
+    }
+
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (inHostOrder[(size_t) i]->getName (1024), expectedNames[i]) << expectedIds[i];
+
+    struct TextCase
+    {
+        int index;
+        float normalised;
+        const char* text;
+        bool discrete;
+    };
+
+    // LV2 carries the texts of stepped parameters only; hosts print continuous values themselves.
+    for (auto [index, normalised, text, discrete] :
+         { TextCase { 1, 0.5f, "0.00", false }, TextCase { 3, 1.0f, "Dual/Stereo", true },
+           TextCase { 4, 0.0f, "0.100", false }, TextCase { 6, 0.0f, "1/128 T", true }, TextCase { 9, 0.5f, "160", false },
+           TextCase { 14, 1.0f, "ON", true }, TextCase { 13, 0.0f, "Old Digital", true } })
+    {
+        if (discrete || GetParam() == Format::vst3)
+        {
+            EXPECT_EQ (inHostOrder[(size_t) index]->getText (normalised, 1024), text) << expectedIds[index];
+        }
+    }
+
+    // Choices and switches are stepped for the host.
+    EXPECT_EQ (inHostOrder[3]->getNumSteps(), 3);
+    EXPECT_EQ (inHostOrder[14]->getNumSteps(), 2);
+    EXPECT_EQ (inHostOrder[6]->getNumSteps(), 36);
+}
+
+TEST_P (RealHost, ProcessesAudioInMonoAndStereo)
+{
+    // An LV2 plug-in's ports are fixed in its bundle (stereo); VST3 hosts may also choose mono.
+    for (int channels : { 1, 2 })
+    {
+        if (channels == 1 && GetParam() == Format::lv2)
+            continue;
+
+        SCOPED_TRACE (channels);
+        auto plugin = loadPlugin (GetParam());
+        ASSERT_NE (plugin, nullptr);
+
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+        plugin->prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        float peak = 0.0f;
+        bool finite = true;
+
+        for (int block = 0; block < 8; ++block)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (block * blockSize + i) + (float) ch));
+
+            plugin->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+                    peak = juce::jmax (peak, std::abs (buffer.getSample (ch, i)));
+                }
+        }
+
+        EXPECT_TRUE (finite);
+        EXPECT_GT (peak, 0.1f);
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (RealHost, RoundTripsItsStateThroughTheHost)
+{
+    auto source = loadPlugin (GetParam());
+    ASSERT_NE (source, nullptr);
+    prepare (*source);
+
+    struct Setting
+    {
+        const char* name;
+        float normalised;
+    };
+
+    const Setting settings[] = { { "Mix", 0.25f }, { "Delay Mode", 0.5f }, { "Feedback", 0.75f },
+                                 { "Freeze / Looper", 1.0f }, { "Delay Left", 0.3f } };
+
+    for (auto [name, normalised] : settings)
+    {
+        auto* p = findParameter (*source, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (normalised);
+    }
+
+    // LV2 delivers parameter changes to the plug-in with the next block, and reports back the same way.
+    processSilence (*source);
+
+    juce::MemoryBlock state;
+    source->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto target = loadPlugin (GetParam());
+    ASSERT_NE (target, nullptr);
+    prepare (*target);
+    target->setStateInformation (state.getData(), (int) state.getSize());
+    processSilence (*target);
+
+    for (auto [name, normalised] : settings)
+    {
+        auto* p = findParameter (*target, name);
+        ASSERT_NE (p, nullptr) << name;
+        EXPECT_EQ (p->getCurrentValueAsText(), findParameter (*source, name)->getCurrentValueAsText()) << name;
+        EXPECT_NEAR (p->getValue(), findParameter (*source, name)->getValue(), 1e-6f) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatName);
+
+int main (int argc, char** argv)
+{
+    // A scratch home: the LV2 host and the plug-in's data folder both look there, never at the user's own.
+    const auto home = juce::File::createTempFile ("quorvane-host");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    juce::File (QUORVANE_SOURCE_DIR "/data").copyDirectoryTo (home.getChildFile (".config/Orlesk/Quorvane"));
+
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    const int result = RUN_ALL_TESTS();
+    home.deleteRecursively();
+    return result;
+}

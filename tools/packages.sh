@@ -1,0 +1,21 @@
+# Installs the Debian packages the build and the tests need, when any is missing (apt-get; sudo when not root).
+quorvane_packages=(
+    cmake ninja-build g++ pkg-config
+    juce-modules-source libresample1-dev
+    libgtest-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
+    lilv-utils xvfb xauth x11-utils fonts-dejavu-core
+)
+
+install_packages() {
+    local missing=()
+    for p in "${quorvane_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -155,6 +155,15 @@ TEST (ConvolutionEngine, UnitImpulseGivesTheFadedNormalisedResponseOnBothChannel
             after = std::max (after, std::abs (y[i]));
         EXPECT_LT (after, tolerance) << "nothing follows the end of the response";
     }
+
+    // A block size of 0 or below works as the smallest one.
+    for (int blockSize : { 0, -64 })
+    {
+        engine.prepare (44100.0, blockSize);
+        ASSERT_TRUE (waitUntilReady (engine));
+        const auto y = convolve (engine, impulse (600), 0, { 3 });
+        EXPECT_LT (maxDifference (y, h, y.size()), tolerance) << blockSize;
+    }
 }
 
 TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfTheCalls)
@@ -178,9 +187,9 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
         c = std::uniform_int_distribution<int> (0, 1100) (rng);
 
     // One engine through all sizes: each change re-partitions the response it already has.
-    // Sizes below 8 (and 0) work as 8.
+    // Sizes below 8 work as 8 (the smallest transform), so 1 stands for 0 to 8.
     ConvolutionEngine engine;
-    for (int blockSize : { 1, 0, 5, 8, 64, 100, 128, 129, 256, 441, 512, 4096 })
+    for (int blockSize : { 1, 64, 100, 128, 129, 256, 441, 512, 4096 })
     {
         SCOPED_TRACE (blockSize);
         engine.prepare (44100.0, blockSize);

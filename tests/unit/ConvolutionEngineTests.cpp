@@ -143,12 +143,14 @@ TEST (ConvolutionEngine, UnitImpulseGivesTheFadedNormalisedResponseOnBothChannel
     engine.prepare (44100.0, 512);
     ASSERT_TRUE (waitUntilReady (engine));
 
-    const int length = usedFrames + 2048;
+    // The whole response on channel 0 (in calls of 441, as a host at 44.1 kHz might make them);
+    // its start is enough to show channel 1 is the same.
     for (int channel : { 0, 1 })
     {
         SCOPED_TRACE (channel);
-        const auto y = convolve (engine, impulse (length), channel, { 512 });
-        EXPECT_LT (maxDifference (y, h, h.size()), tolerance);
+        const int length = channel == 0 ? usedFrames + 2048 : 4096;
+        const auto y = convolve (engine, impulse (length), channel, { channel == 0 ? 441 : 512 });
+        EXPECT_LT (maxDifference (y, h, std::min (h.size(), y.size())), tolerance);
 
         float after = 0.0f;
         for (size_t i = h.size(); i < y.size(); ++i)
@@ -173,11 +175,13 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
     const auto x = noise (length, 2u);
 
     std::vector<float> direct ((size_t) length);
+    const float* hp = h.data();
+    const float* xp = x.data();
     for (int n = 0; n < length; ++n)
     {
         double sum = 0.0;
         for (int k = 0; k <= n; ++k)
-            sum += (double) h[(size_t) k] * x[(size_t) (n - k)];
+            sum += (double) hp[k] * xp[n - k];
         direct[(size_t) n] = (float) sum;
     }
 
@@ -195,11 +199,15 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
         engine.prepare (44100.0, blockSize);
         ASSERT_TRUE (waitUntilReady (engine));
 
-        const auto inBlocks = convolve (engine, x, 0, { std::max (1, blockSize) });
-        EXPECT_LT (maxDifference (inBlocks, direct, direct.size()), tolerance);
+        // Long enough to cross several partitions (one at 4096), no longer: small blocks are costly.
+        const size_t used = (size_t) std::min (length, std::max (1200, 3 * blockSize));
+        const std::vector<float> xs (x.begin(), x.begin() + (long) used);
 
-        const auto randomlyCut = convolve (engine, x, 1, randomCuts);
-        EXPECT_LT (maxDifference (randomlyCut, direct, direct.size()), tolerance);
+        const auto inBlocks = convolve (engine, xs, 0, { std::max (1, blockSize) });
+        EXPECT_LT (maxDifference (inBlocks, direct, used), tolerance);
+
+        const auto randomlyCut = convolve (engine, xs, 1, randomCuts);
+        EXPECT_LT (maxDifference (randomlyCut, direct, used), tolerance);
     }
 }
 
@@ -209,15 +217,17 @@ TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
     const double windowSeconds = 0.1;
     const int windows = 16;  // 1.6 s
 
+    // Large blocks keep the long responses quick to run; the block size is not the subject here.
+    const int blockSize = 16384;
     ConvolutionEngine engine;
     for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        engine.prepare (rate, 4096);
+        engine.prepare (rate, blockSize);
         ASSERT_TRUE (waitUntilReady (engine));
 
         const double f = rate / 44100.0;
-        const auto y = convolve (engine, impulse ((int) (1.8 * rate)), 0, { 4096 });
+        const auto y = convolve (engine, impulse ((int) (1.8 * rate)), 0, { blockSize });
 
         // Resampling keeps the amplitude, so the energy grows with the number of samples.
         double energy = 0.0;

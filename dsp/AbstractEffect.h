@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** One algorithm of a slot (filter, saturation or insert effect). The framework's processor base
+    holds the algorithm's own parameters; the slots drive the four operations of its own directly,
+    one sample at a time. Derived algorithms set needsUpdate from their parameters' callbacks and
+    recompute their coefficients in updateParameters before the next sample. */
+class AbstractEffect : public juce::AudioProcessor
+{
+public:
+    AbstractEffect() = default;
+    ~AbstractEffect() override = default;
+
+    const juce::String getName() const override { return name; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 0; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    virtual void processStereoSample (float& left, float& right) = 0;
+    virtual void processMonoSample (float& sample) = 0;
+    /** Sets recursive states that have decayed to within 1e-8 of zero to exactly 0. */
+    virtual void processEndOfBlock() {}
+    /** Recomputes the coefficients from the own parameters; modulation (may be null) is added to
+        the modulated frequency's normalised value by the filters that have one. */
+    virtual void updateParameters (const float* modulation);
+
+    bool needsUpdate = true;
+
+protected:
+    juce::String name;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AbstractEffect)
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "dsp/AlgorithmSlot.h"
+
+/** The insert-effect stage. */
+class EffectSlot : public AlgorithmSlot
+{
+public:
+    EffectSlot();
+};

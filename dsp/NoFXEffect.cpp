@@ -1,0 +1,6 @@
+#include "dsp/NoFXEffect.h"
+
+NoFXEffect::NoFXEffect()
+{
+    name = "No FX";
+}

@@ -1,0 +1,6 @@
+#include "dsp/Oversampling.h"
+
+Oversampling::Oversampling (int channel_, juce::AudioBuffer<float>* oversampledBuffer_)
+    : channel (channel_), oversampledBuffer (oversampledBuffer_)
+{
+}

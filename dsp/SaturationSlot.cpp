@@ -1,0 +1,9 @@
+#include "dsp/SaturationSlot.h"
+
+#include "dsp/NoFXEffect.h"
+
+SaturationSlot::SaturationSlot()
+    : AlgorithmSlot (1)
+{
+    algorithms.add (new NoFXEffect());
+}

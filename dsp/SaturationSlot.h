@@ -1,0 +1,10 @@
+#pragma once
+
+#include "dsp/AlgorithmSlot.h"
+
+/** The saturation stage. */
+class SaturationSlot : public AlgorithmSlot
+{
+public:
+    SaturationSlot();
+};

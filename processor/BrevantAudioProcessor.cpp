@@ -1,10 +1,18 @@
 #include "processor/BrevantAudioProcessor.h"
 
 #include "dsp/AlignedMemory.h"
+#include "dsp/DelayLineLinearFiltRead.h"
+#include "dsp/DelayLineThiran1AllpassFade.h"
+#include "dsp/DelayLineZeroFade.h"
+#include "dsp/SimpleSawtoothLFO.h"
+#include "dsp/SimpleSineLFO.h"
+#include "dsp/SimpleSquareLFO.h"
+#include "dsp/SimpleTriangleLFO.h"
 #include "parameters/ParameterText.h"
 #include "processor/DataFolder.h"
 #include "processor/TempoDivisions.h"
 
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -16,6 +24,43 @@ const char* const stateTag = "QUORVANEXML1.0.5";
 const char* const olderStateTag = "QUORVANEXML";
 const char* const presetAttribute = "PRESET";
 constexpr int olderEffectCount = 4;
+
+constexpr float silentDb = -100.0f;           // gains at or below it are 0
+constexpr float expanderRangeDb = 60.0f;      // "ATTACK" 0 ... 100 % spans -40 ... +20 dB
+constexpr float expanderLowestDb = -40.0f;
+constexpr float expanderHighestDb = 20.0f;
+constexpr int minimumDelaySamples = 10;
+constexpr double modulationSeconds = 0.0075;  // centre of the modulation line, swung by the oscillator
+constexpr float outputClip = 4.0f;
+constexpr float percent = 0.01f;
+constexpr float modulationDepthPerPercent = 0.005f;
+
+float decibelsToGain (float dB) noexcept
+{
+    return dB > silentDb ? std::pow (10.0f, 0.05f * dB) : 0.0f;
+}
+
+/** Keeps a non-finite sample out of the delay memory, where the feedback would keep it for ever. */
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+/** Delay in samples for the loop: x limited to [10, length], and 10 for NaN. */
+float limitDelay (float x, int length) noexcept
+{
+    return x >= (float) minimumDelaySamples ? juce::jmin (x, (float) length) : (float) minimumDelaySamples;
+}
+
+void clipBlock (float* samples, int numSamples) noexcept
+{
+    // NaN fails both comparisons and becomes 0.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        samples[i] = x <= outputClip ? (x >= -outputClip ? x : -outputClip) : (x > outputClip ? outputClip : 0.0f);
+    }
+}
 } // namespace
 
 void* BrevantAudioProcessor::operator new (std::size_t size)
@@ -36,16 +81,43 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (int channel = 0; channel < numChannels; ++channel)
+    oversampledBuffer.setSize (numChannels, 2);
+    oversampledBuffer.clear();
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        delayBuffers[(size_t) channel].setSize (1, delayBufferLength);
-        delayBuffers[(size_t) channel].clear();
-        modBuffers[(size_t) channel].setSize (1, modBufferLength);
-        modBuffers[(size_t) channel].clear();
+        auto& memory = delayBuffers[channel];
+        memory.setSize (1, delayBufferLength);
+        memory.clear();
+        delayLines[channel].add (new DelayLineZeroFade (&memory, &delayWriteIndex[channel]));
+        delayLines[channel].add (new DelayLineLinearFiltRead (&memory, &delayWriteIndex[channel]));
+        delayLines[channel].add (new DelayLineThiran1AllpassFade (&memory, &delayWriteIndex[channel]));
+
+        modBuffers[channel].setSize (1, modBufferLength);
+        modBuffers[channel].clear();
+        modLines[channel].add (new DelayLineLinearFiltRead (&modBuffers[channel], &modWriteIndex[channel]));
     }
 
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        lfos[channel].add (new SimpleSineLFO());
+        lfos[channel].add (new SimpleTriangleLFO());
+        lfos[channel].add (new SimpleSawtoothLFO());
+        lfos[channel].add (new SimpleSquareLFO());
+    }
+
+    delayLineType = 2;
+    modLineType = 0;
+    lfoIndex = 0;
     presetModified = false;
     addParameters();
+
+    for (int i = 0; i < numTempoDivisions; ++i)
+        tempoDivisions[(size_t) i] = parseTempoDivision (paramDelaySyncL->choices[i]);
+
+    syncFilterParameters (true);
+    syncEffectParameters (true);
+    syncSaturationParameters (true);
     dataFolderFound = checkDataFolders();
     parametersChanged = true;
 }
@@ -76,8 +148,9 @@ void BrevantAudioProcessor::addParameters()
         return p;
     };
     auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int hostDefault,
-                          int initial, bool isMeta = false) {
-        auto* p = new juce::CustomAudioParameterChoice (id, name, choices, hostDefault, initial, changed, wrapper, isMeta);
+                          int initial, bool isMeta = false, juce::CustomAudioParameterGeneral::Callback callback = {}) {
+        auto* p = new juce::CustomAudioParameterChoice (id, name, choices, hostDefault, initial,
+                                                        callback ? std::move (callback) : changed, wrapper, isMeta);
         addParameter (p);
         return p;
     };
@@ -97,7 +170,10 @@ void BrevantAudioProcessor::addParameters()
     paramFeedback = addFloat ("FEEDBACK", "Feedback", 0.0f, 110.0f, 0.0f, 0.0f, "%");
     paramCFeedback = addFloat ("CFEEDBACK", "Cross Feedback", 0.0f, 100.0f, 0.0f, 0.0f, "%");
     paramDelaySlew = addFloat ("DELAYSLEW", "Delay Slew", 0.0f, 100.0f, 50.0f, 50.0f, "%");
-    paramDlyType = addChoice ("DLYTYPE", "Delay Line Type", { "Old Digital", "Tape", "Modern" }, 2, 2);
+    juce::StringArray delayLineNames;
+    for (auto* line : delayLines[0])
+        delayLineNames.add (line->getName());
+    paramDlyType = addChoice ("DLYTYPE", "Delay Line Type", delayLineNames, 2, 2);
     paramFreeze = new juce::CustomAudioParameterBool ("FREEZE", "Freeze / Looper", false, false, changed, "OFF", "ON", wrapper);
     addParameter (paramFreeze);
     paramReverb = addFloat ("REVERB", "Reverb", 0.0f, 100.0f, 0.0f, 0.0f, "%");
@@ -109,7 +185,8 @@ void BrevantAudioProcessor::addParameters()
     paramModEnvAmount = addFloat ("MODENVAMOUNT", "Filter EF", -100.0f, 100.0f, 0.0f, 0.0f, "%");
 
     paramFiltAlgo = addChoice ("FILTALGO", "Filter Type",
-                               { "No FX", "Low/High Cut", "Low/High Sh.", "Japanese", "German/Canad." }, 1, 1, true);
+                               { "No FX", "Low/High Cut", "Low/High Sh.", "Japanese", "German/Canad." }, 1, 1, true,
+                               [this] { syncFilterParameters (true); });
     for (int i = 0; i < numFilterParameters; ++i)
     {
         const float value = i == 0 ? 0.0f : 100.0f;
@@ -120,7 +197,7 @@ void BrevantAudioProcessor::addParameters()
     paramFiltLoc = addChoice ("FILTLOC", "Filt. Location", { "Main", "Feedback" }, 0, 0);
 
     paramFxAlgo = addChoice ("FXALGO", "Effect Type", { "No FX", "Low/High Cut", "Low/High Sh.", "Phaser", "Tremolo" },
-                             0, 0, true);
+                             0, 0, true, [this] { syncEffectParameters (true); });
     for (int i = 0; i < numEffectParameters; ++i)
         paramFxPrm[(size_t) i] = addFloat (("FXPRM" + juce::String (i + 1)),
                                            ("Effect Prm " + juce::String (i + 1)), 0.0f, 100.0f, 0.0f, 0.0f,
@@ -128,7 +205,7 @@ void BrevantAudioProcessor::addParameters()
     paramEffLoc = addChoice ("EFFLOC", "FX Location", { "Pre-Mix", "Post-Mix" }, 1, 1);
 
     paramNlAlgo = addChoice ("NLALGO", "Saturation Type", { "No FX", "Hard Clip", "Soft Clip", "Bitcrusher", "Tube" }, 1,
-                             1, true);
+                             1, true, [this] { syncSaturationParameters (true); });
     for (int i = 0; i < numSaturationParameters; ++i)
         paramNlPrm[(size_t) i] = addFloat (("NLPRM" + juce::String (i + 1)),
                                            ("Sat Prm " + juce::String (i + 1)), 0.0f, 100.0f, 0.0f, 0.0f, "%");
@@ -141,27 +218,66 @@ const juce::String BrevantAudioProcessor::getName() const
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
+    reverb.prepare (sampleRate, blockSize);
+
+    // The ramps cannot take a rate of 0; nothing is processed at such a rate anyway.
     if (sampleRate > 0.0)
-    {
         for (auto* ramp : { &inputGain, &outputGain, &dryLevel, &wetLevel, &reverbDryLevel, &reverbWetLevel })
             ramp->reset (sampleRate, rampSeconds);
 
-        for (int channel = 0; channel < numChannels; ++channel)
+    dryBuffer.setSize (numChannels, juce::jmax (0, blockSize));
+    preReverbBuffer.setSize (numChannels, juce::jmax (0, blockSize));
+    envelope.prepareToPlay (sampleRate);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto c = (size_t) channel;
+        const float delay = preparationDelaySamples (channel);
+
+        for (auto* line : delayLines[c])
         {
-            ownFeedback[(size_t) channel].reset (sampleRate, rampSeconds);
-            crossFeedback[(size_t) channel].reset (sampleRate, rampSeconds);
+            line->prepareToPlay (sampleRate, delay);
+            line->reset();
+        }
+
+        for (auto* line : modLines[c])
+        {
+            line->prepareToPlay (sampleRate, 0.0f);
+            line->reset();
+        }
+
+        for (auto* lfo : lfos[c])
+            lfo->prepareToPlay (sampleRate, 0.0);
+
+        delayWriteIndex[c] = 0;
+        modWriteIndex[c] = 0;
+
+        if (sampleRate > 0.0)
+        {
+            ownFeedback[c].reset (sampleRate, rampSeconds);
+            crossFeedback[c].reset (sampleRate, rampSeconds);
         }
     }
 
-    dryBuffer.setSize (numChannels, juce::jmax (0, blockSize));
-    preReverbBuffer.setSize (numChannels, juce::jmax (0, blockSize));
+    // Preparing them once per channel, as the channels are walked, would change nothing more.
+    filterSlot.prepareToPlay (sampleRate, blockSize);
+    effectSlot.prepareToPlay (sampleRate, blockSize);
+    saturationSlot.prepareToPlay (sampleRate, blockSize);
 
-    delayWriteIndex.fill (0);
-    modWriteIndex.fill (0);
+    oversamplerL.reset();
+    oversamplerR.reset();
 
     hostBpm = defaultBpm;
-    // A new channel layout may change the feedback rules, so everything is applied again.
+    // A new channel layout may change the feedback rules, and a new rate the oscillators' steps,
+    // so everything is applied again.
     parametersChanged = true;
+}
+
+float BrevantAudioProcessor::preparationDelaySamples (int channel) const
+{
+    const float x = (float) (getDelayTimeSeconds (channel) * getSampleRate()) - 1.0f;
+    const int length = delayLines[(size_t) channel][delayLineType]->getLength();
+    return x >= 1.0f ? juce::jmin (x, (float) length) : 1.0f;
 }
 
 void BrevantAudioProcessor::releaseResources()
@@ -176,12 +292,551 @@ bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
 }
 
-void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void BrevantAudioProcessor::updateFromParameters()
+{
+    inputGain.setTargetValue (decibelsToGain (paramInput->value.load()));
+    outputGain.setTargetValue (decibelsToGain (paramOutput->value.load()));
+
+    const float mix = paramMix->getValue();
+    if (mix > 0.5f)
+    {
+        dryLevel.setTargetValue (1.0f - (mix - 0.5f) * 2.0f);
+        wetLevel.setTargetValue (1.0f);
+    }
+    else
+    {
+        dryLevel.setTargetValue (1.0f);
+        wetLevel.setTargetValue (2.0f * mix);
+    }
+
+    const float reverbAmount = paramReverb->getValue();
+    reverbDryLevel.setTargetValue (1.0f - reverbAmount);
+    reverbWetLevel.setTargetValue (reverbAmount);
+
+    const float attack = paramAttack->getValue();
+    float threshold = silentDb;
+    if (attack != 0.0f)
+    {
+        const float t = expanderRangeDb * attack + expanderLowestDb;
+        threshold = t < silentDb ? silentDb : juce::jmin (t, expanderHighestDb);
+    }
+    envelope.setThreshold (threshold);
+
+    const float g = paramFeedback->value.load() * percent;
+    const float h = paramCFeedback->value.load() * percent;
+    const int type = juce::jlimit (0, delayLines[0].size() - 1, paramDlyType->index.load());
+    const int mode = paramDelayMode->index.load();
+    const bool monoInput = getTotalNumInputChannels() == 1;
+    const float slewHz = std::pow (10.0f, 4.0f * (1.0f - paramDelaySlew->getValue()) - 2.0f);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto c = (size_t) channel;
+        float own = g;
+        float cross = 0.0f;
+
+        if (! monoInput && mode == 1) // "Ping Pong": the left line hears the right one, and only that
+        {
+            own = 0.0f;
+            cross = channel == 0 ? g : 0.0f;
+        }
+        else if (! monoInput && mode == 2) // "Dual/Stereo"
+        {
+            own = g > 0.0f && h > 0.0f ? g * (1.0f - h) : g;
+            cross = h;
+        }
+
+        ownFeedback[c].setTargetValue (own);
+        crossFeedback[c].setTargetValue (cross);
+
+        auto* line = delayLines[c][type];
+        if (type != delayLineType)
+        {
+            // Not reset: every model reads the memory and write position the old one wrote.
+            line->prepareToPlay (getSampleRate(), preparationDelaySamples (channel));
+            line->continueLoopFrom (*delayLines[c][delayLineType]);
+        }
+
+        line->setSlewFrequency (slewHz);
+    }
+
+    delayLineType = type;
+
+    const auto modulationRate = (float) paramModRate->value.load();
+    const float modulationDepth = paramModAmount->value.load() * modulationDepthPerPercent;
+    for (auto& channelLfos : lfos)
+    {
+        channelLfos[lfoIndex]->setFrequency (modulationRate);
+        channelLfos[lfoIndex]->setAmplitude (modulationDepth);
+    }
+
+    filterSlot.setLfoAmount (paramModFiltAmount->value.load() * percent);
+    filterSlot.setLfoRate ((float) paramModFiltRate->value.load());
+    filterSlot.setEnvelopeAmount (paramModEnvAmount->value.load() * percent);
+
+    pushGenericParameters (filterSlot, paramFiltPrm.data(), numFilterParameters);
+    pushGenericParameters (effectSlot, paramFxPrm.data(), numEffectParameters);
+    pushGenericParameters (saturationSlot, paramNlPrm.data(), numSaturationParameters);
+}
+
+void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot, juce::CustomAudioParameterFloat* const* generics,
+                                                   int count)
+{
+    auto* algorithm = slot.getRequestedAlgorithm();
+    if (algorithm == nullptr)
+        return;
+
+    const auto& own = algorithm->getParameters();
+    for (int j = 0; j < own.size(); ++j)
+        own.getUnchecked (j)->setValue (j < count ? generics[j]->getValue() : 0.0f);
+}
+
+float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
+{
+    const bool rightSide = channel != 0 && paramDelayMode->index.load() >= 2;
+    const auto* delay = rightSide ? paramDelayR : paramDelayL;
+    const auto* sync = rightSide ? paramDelaySyncR : paramDelaySyncL;
+    double bpm = 0.0;
+
+    switch (paramDelayVT->index.load())
+    {
+        case 0:
+            return (float) delay->value.load() * 0.001f;
+        case 1:
+            bpm = paramDelayBPM->value.load();
+            break;
+        default:
+            // processBlock stores the play head's tempo before anything asks for a delay.
+            bpm = hostBpm.load();
+            break;
+    }
+
+    const int index = sync->index.load();
+    if (! juce::isPositiveAndBelow (index, numTempoDivisions))
+        return (float) tempoDivisionToSeconds (TempoDivision {}, bpm);
+
+    return (float) tempoDivisionToSeconds (tempoDivisions[(size_t) index], bpm);
+}
+
+void BrevantAudioProcessor::syncFilterParameters (bool algorithmChanged)
+{
+    syncSlotParameters (filterSlot, *paramFiltAlgo, paramFiltPrm.data(), numFilterParameters, algorithmChanged);
+}
+
+void BrevantAudioProcessor::syncEffectParameters (bool algorithmChanged)
+{
+    syncSlotParameters (effectSlot, *paramFxAlgo, paramFxPrm.data(), numEffectParameters, algorithmChanged);
+}
+
+void BrevantAudioProcessor::syncSaturationParameters (bool algorithmChanged)
+{
+    syncSlotParameters (saturationSlot, *paramNlAlgo, paramNlPrm.data(), numSaturationParameters, algorithmChanged);
+}
+
+void BrevantAudioProcessor::syncSlotParameters (AlgorithmSlot& slot, const juce::CustomAudioParameterChoice& choice,
+                                                juce::CustomAudioParameterFloat* const* generics, int count,
+                                                bool algorithmChanged)
+{
+    slot.setIndex (choice.index.load());
+    auto* algorithm = slot.getRequestedAlgorithm();
+
+    if (algorithm == nullptr)
+    {
+        // No algorithm behind this choice yet, so no generic parameter is written that would set the flags.
+        if (algorithmChanged)
+            onParameterChanged();
+        return;
+    }
+
+    const auto& own = algorithm->getParameters();
+
+    if (algorithmChanged)
+    {
+        for (int j = 0; j < count; ++j)
+            generics[j]->setValueNotifyingHost (j < own.size() ? own.getUnchecked (j)->getValue() : 0.0f);
+    }
+    else
+    {
+        for (int j = 0; j < own.size() && j < count; ++j)
+            own.getUnchecked (j)->setValue (generics[j]->getValue());
+    }
+}
+
+void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
     if (! dataFolderFound)
         return;
+
+    const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    if (numInputs <= 0)
+        return;
+
+    for (int c = numInputs; c < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+
+    // The tempo first, so that a delay computed while applying parameters already uses it.
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                if (std::isfinite (*bpm) && *bpm > 0.0) // anything else would silence or stall the echoes
+                    hostBpm.store (*bpm);
+
+    if (parametersChanged.exchange (false))
+        updateFromParameters();
+
+    // Hosts may send more than they announced: the buffers hold the prepared size, so go piecewise.
+    const int prepared = dryBuffer.getNumSamples();
+    const int total = buffer.getNumSamples();
+
+    if (prepared <= 0)
+        return;
+
+    for (int start = 0; start < total; start += prepared)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numInputs, start,
+                                        juce::jmin (prepared, total - start));
+        processPiece (piece, numInputs);
+    }
+}
+
+void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    const int n = buffer.getNumSamples();
+    const int numStereo = juce::jmin (numInputs, (int) numChannels);
+
+    if (inputGain.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = inputGain.getNextValue();
+            for (int c = 0; c < numStereo; ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+    }
+    else
+    {
+        buffer.applyGain (inputGain.getTargetValue());
+    }
+
+    for (int c = 0; c < numStereo; ++c)
+        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+
+    freezeOn = paramFreeze->value.load();
+    filterInFeedback = paramFiltLoc->index.load() == 1;
+    oversamplingOn = saturationSlot.getIndex() != 0 || filterSlot.getIndex() > 2;
+
+    if (numInputs == 1)
+        processMonoDelay (buffer.getWritePointer (0), n);
+    else
+        processStereoDelay (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
+
+    filterSlot.processEndOfBlock();
+    saturationSlot.processEndOfBlock();
+    envelope.flushDenormals();
+
+    const bool effectAfterMix = paramEffLoc->index.load() == 1;
+
+    if (! effectAfterMix)
+        applyInsertEffect (buffer, numInputs);
+
+    if (dryLevel.isSmoothing() || wetLevel.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float dg = dryLevel.getNextValue();
+            const float wg = wetLevel.getNextValue();
+            for (int c = 0; c < numInputs; ++c)
+            {
+                float* out = buffer.getWritePointer (c);
+                out[i] = out[i] * wg + dryBuffer.getSample (c, i) * dg;
+            }
+        }
+    }
+    else
+    {
+        buffer.applyGain (wetLevel.getTargetValue());
+        for (int c = 0; c < numStereo; ++c)
+            buffer.addFrom (c, 0, dryBuffer, c, 0, n, dryLevel.getTargetValue());
+    }
+
+    if (effectAfterMix)
+        applyInsertEffect (buffer, numInputs);
+
+    for (int c = 0; c < numStereo; ++c)
+        preReverbBuffer.copyFrom (c, 0, buffer, c, 0, n);
+
+    if (reverbWetLevel.isSmoothing() || reverbWetLevel.getTargetValue() != 0.0f)
+    {
+        for (int c = 0; c < numInputs; ++c)
+            reverb.process (buffer.getWritePointer (c), n, c);
+
+        if (reverbDryLevel.isSmoothing() || reverbWetLevel.isSmoothing())
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = reverbDryLevel.getNextValue();
+                const float w = reverbWetLevel.getNextValue();
+                for (int c = 0; c < numInputs; ++c)
+                {
+                    float* out = buffer.getWritePointer (c);
+                    out[i] = out[i] * w + preReverbBuffer.getSample (c, i) * p;
+                }
+            }
+        }
+        else
+        {
+            buffer.applyGain (reverbWetLevel.getTargetValue());
+            for (int c = 0; c < numStereo; ++c)
+                buffer.addFrom (c, 0, preReverbBuffer, c, 0, n, reverbDryLevel.getTargetValue());
+        }
+    }
+    else
+    {
+        // Kept at their targets while unused, so that raising "REVERB" later fades in only the reverb.
+        reverbDryLevel.setCurrentAndTargetValue (reverbDryLevel.getTargetValue());
+        reverbWetLevel.setCurrentAndTargetValue (reverbWetLevel.getTargetValue());
+    }
+
+    for (int c = 0; c < numInputs; ++c)
+        clipBlock (buffer.getWritePointer (c), n);
+
+    if (outputGain.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = outputGain.getNextValue();
+            for (int c = 0; c < numInputs; ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+    }
+    else
+    {
+        buffer.applyGain (outputGain.getTargetValue());
+    }
+}
+
+void BrevantAudioProcessor::shapeWetMono (float& x)
+{
+    if (oversamplingOn)
+    {
+        oversamplerL.processSamplesUp (&x, 1);
+        float* twice = oversampledBuffer.getWritePointer (0);
+
+        if (! filterInFeedback)
+        {
+            filterSlot.processMonoSample (twice[0]);
+            filterSlot.processMonoSample (twice[1]);
+        }
+
+        saturationSlot.processMonoSample (twice[0]);
+        saturationSlot.processMonoSample (twice[1]);
+        oversamplerL.processSamplesDown (&x, 1);
+        return;
+    }
+
+    float history = x;
+    oversamplerL.processSamplesUp (&history, 1);
+    oversamplerL.processSamplesDown (&history, 1);
+
+    if (! filterInFeedback)
+        filterSlot.processMonoSample (x);
+
+    saturationSlot.processMonoSample (x);
+}
+
+void BrevantAudioProcessor::shapeWetStereo (float& left, float& right)
+{
+    if (oversamplingOn)
+    {
+        oversamplerL.processSamplesUp (&left, 1);
+        oversamplerR.processSamplesUp (&right, 1);
+        float* twiceL = oversampledBuffer.getWritePointer (0);
+        float* twiceR = oversampledBuffer.getWritePointer (1);
+
+        if (! filterInFeedback)
+        {
+            filterSlot.processStereoSample (twiceL[0], twiceR[0]);
+            filterSlot.processStereoSample (twiceL[1], twiceR[1]);
+        }
+
+        saturationSlot.processStereoSample (twiceL[0], twiceR[0]);
+        saturationSlot.processStereoSample (twiceL[1], twiceR[1]);
+        oversamplerL.processSamplesDown (&left, 1);
+        oversamplerR.processSamplesDown (&right, 1);
+        return;
+    }
+
+    float historyL = left, historyR = right;
+    oversamplerL.processSamplesUp (&historyL, 1);
+    oversamplerR.processSamplesUp (&historyR, 1);
+    oversamplerL.processSamplesDown (&historyL, 1);
+    oversamplerR.processSamplesDown (&historyR, 1);
+
+    if (! filterInFeedback)
+        filterSlot.processStereoSample (left, right);
+
+    saturationSlot.processStereoSample (left, right);
+}
+
+void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
+{
+    auto* line = delayLines[0][delayLineType];
+    auto* modLine = modLines[0][modLineType];
+    auto* lfo = lfos[0][lfoIndex];
+    const float* dry = dryBuffer.getReadPointer (0);
+    const double sampleRate = getSampleRate();
+    const int latency = oversamplingOn ? oversamplerL.latency : 0;
+
+    // Constant over the block, so taken once rather than per sample.
+    const float d = limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - (float) latency, line->getLength());
+    const int loopLength = juce::roundToInt (d);
+    const auto modLength = (float) modLine->getLength();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto u = (float) ((double) (lfo->getNextSample() + 1.0f) * modulationSeconds * sampleRate);
+        const float m = u >= 1.0f ? juce::jmin (u, modLength) : 1.0f;
+
+        const float y = line->readSample (d);
+        float x = modLine->readSample (m);
+        shapeWetMono (x);
+
+        if (! freezeOn)
+        {
+            float fb = ownFeedback[0].getNextValue() * x;
+            if (filterInFeedback)
+                filterSlot.processMonoSample (fb);
+
+            const float in = dry[i];
+            const float e = envelope.getExpanderGain (in);
+            line->writeSample (finiteOrZero (e * in - fb));
+        }
+        else
+        {
+            line->freezeStep (loopLength);
+        }
+
+        modLine->writeSample (y);
+        io[i] = x;
+    }
+
+    line->flushDenormals();
+    modLine->flushDenormals();
+}
+
+void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int numSamples)
+{
+    auto* lineL = delayLines[0][delayLineType];
+    auto* lineR = delayLines[1][delayLineType];
+    auto* modLineL = modLines[0][modLineType];
+    auto* modLineR = modLines[1][modLineType];
+    auto* lfoL = lfos[0][lfoIndex];
+    auto* lfoR = lfos[1][lfoIndex];
+    const float* dryL = dryBuffer.getReadPointer (0);
+    const float* dryR = dryBuffer.getReadPointer (1);
+    const double sampleRate = getSampleRate();
+    const auto latency = (float) (oversamplingOn ? oversamplerL.latency : 0);
+    const bool pingPong = paramDelayMode->index.load() == 1;
+
+    const float dL = limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - latency, lineL->getLength());
+    const float dR = limitDelay ((float) (getDelayTimeSeconds (1) * sampleRate) - 1.0f - latency, lineR->getLength());
+    const int loopL = juce::roundToInt (dL);
+    const int loopR = juce::roundToInt (dR);
+    const auto modLengthL = (float) modLineL->getLength();
+    const auto modLengthR = (float) modLineR->getLength();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float vL = lfoL->getNextSample();
+        const float vR = lfoR->getNextSample();
+        const auto uL = (float) ((double) (vL + 1.0f) * modulationSeconds * sampleRate);
+        const auto uR = (float) ((double) (vR + 1.0f) * modulationSeconds * sampleRate);
+        const float mL = uL >= 1.0f ? juce::jmin (uL, modLengthL) : 1.0f;
+        const float mR = uR >= 1.0f ? juce::jmin (uR, modLengthR) : 1.0f;
+
+        const float yL = lineL->readSample (dL);
+        const float yR = lineR->readSample (dR);
+        float xL = modLineL->readSample (mL);
+        float xR = modLineR->readSample (mR);
+        shapeWetStereo (xL, xR);
+
+        float inL, inR;
+        if (pingPong)
+        {
+            inL = (dryL[i] + dryR[i]) * 0.5f;
+            inR = xL;
+        }
+        else
+        {
+            inL = dryL[i];
+            inR = dryR[i];
+        }
+
+        const float oL = ownFeedback[0].getNextValue();
+        const float cL = crossFeedback[0].getNextValue();
+        float fbL = xR * cL + xL * oL;
+        const float oR = ownFeedback[1].getNextValue();
+        const float cR = crossFeedback[1].getNextValue();
+        float fbR = xR * oR + xL * cR;
+
+        if (filterInFeedback)
+            filterSlot.processStereoSample (fbL, fbR);
+
+        const float detectorInput = (inL + inR) * 0.5f;
+
+        if (! freezeOn)
+        {
+            const float e = envelope.getExpanderGain (detectorInput);
+            lineL->writeSample (finiteOrZero (e * inL - fbL));
+        }
+        else
+        {
+            lineL->freezeStep (loopL);
+        }
+
+        modLineL->writeSample (yL);
+        left[i] = xL;
+
+        if (! freezeOn)
+        {
+            const float e = envelope.getExpanderGain (detectorInput);
+            lineR->writeSample (finiteOrZero (e * inR - fbR));
+        }
+        else
+        {
+            lineR->freezeStep (loopR);
+        }
+
+        modLineR->writeSample (yR);
+        right[i] = xR;
+    }
+
+    lineL->flushDenormals();
+    modLineL->flushDenormals();
+    lineR->flushDenormals();
+    modLineR->flushDenormals();
+}
+
+void BrevantAudioProcessor::applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs)
+{
+    const int n = buffer.getNumSamples();
+    float* left = buffer.getWritePointer (0);
+
+    if (numInputs == 1)
+    {
+        for (int i = 0; i < n; ++i)
+            effectSlot.processMonoSample (left[i]);
+    }
+    else
+    {
+        float* right = buffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+            effectSlot.processStereoSample (left[i], right[i]);
+    }
+
+    effectSlot.processEndOfBlock();
 }
 
 double BrevantAudioProcessor::getTailLengthSeconds() const
@@ -285,6 +940,10 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (preset.existsAsFile() && preset.hasFileExtension (getPresetExtension()))
             currentPresetPath = preset.getFullPathName();
     }
+
+    syncFilterParameters (false);
+    syncEffectParameters (false);
+    syncSaturationParameters (false);
 
     parametersChanged = true;
     presetModified = false;

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "dsp/AbstractDelayLine.h"
+#include "dsp/AbstractLFO.h"
+#include "dsp/ConvolutionEngine.h"
+#include "dsp/EffectSlot.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/FilterSlot.h"
+#include "dsp/OversamplingFIRPolyphase2V2.h"
+#include "dsp/SaturationSlot.h"
 #include "parameters/CustomAudioParameterBool.h"
 #include "parameters/CustomAudioParameterChoice.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 #include "parameters/CustomAudioParameterInt.h"
+#include "processor/TempoDivisions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,6 +65,19 @@ public:
 
     juce::String getCurrentPresetPath() const;
 
+    /** Audio thread, at the start of a block after a parameter change: sets the ramp targets, the
+        feedback amounts, the delay-line model, the oscillators, the expander and the algorithms. */
+    void updateFromParameters();
+    /** The delay of channel 0 (left) or 1 (right) in seconds, from the sync type, the delay or
+        division of that channel's side and the tempo ("Host": the host's last reported tempo). */
+    float getDelayTimeSeconds (int channel) const;
+
+    /** Requests the slot's algorithm from its choice; then, when the algorithm changed, copies its
+        own parameters into the generic ones, otherwise the generic ones into its own. */
+    void syncFilterParameters (bool algorithmChanged);
+    void syncEffectParameters (bool algorithmChanged);
+    void syncSaturationParameters (bool algorithmChanged);
+
     std::atomic<bool> presetModified { false };
 
     juce::CustomAudioParameterFloat* paramInput = nullptr;
@@ -104,11 +126,51 @@ public:
     std::array<int, numChannels> delayWriteIndex {};
     std::array<int, numChannels> modWriteIndex {};
 
+    std::array<juce::OwnedArray<AbstractDelayLine>, numChannels> delayLines;
+    std::array<juce::OwnedArray<AbstractDelayLine>, numChannels> modLines;
+    int delayLineType = 2;
+    int modLineType = 0;
+    std::array<juce::OwnedArray<AbstractLFO>, numChannels> lfos;
+    int lfoIndex = 0;
+
+    ConvolutionEngine reverb;
+    EnvelopeFollower envelope;
+    juce::AudioBuffer<float> oversampledBuffer;
+    OversamplingFIRPolyphase2V2 oversamplerL { 0, &oversampledBuffer };
+    OversamplingFIRPolyphase2V2 oversamplerR { 1, &oversampledBuffer };
+    FilterSlot filterSlot;
+    EffectSlot effectSlot;
+    SaturationSlot saturationSlot;
+
     juce::String currentPresetPath;
 
 private:
     void addParameters();
     void onParameterChanged();
+    void syncSlotParameters (AlgorithmSlot& slot, const juce::CustomAudioParameterChoice& choice,
+                             juce::CustomAudioParameterFloat* const* generics, int count, bool algorithmChanged);
+    void pushGenericParameters (AlgorithmSlot& slot, juce::CustomAudioParameterFloat* const* generics, int count);
+
+    /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
+    float preparationDelaySamples (int channel) const;
+
+    /** Steps 5 on of a block, for at most the prepared number of samples. */
+    void processPiece (juce::AudioBuffer<float>& buffer, int numInputs);
+    void processMonoDelay (float* io, int numSamples);
+    void processStereoDelay (float* left, float* right, int numSamples);
+    /** The wet sample(s) through the filter (at the main location) and the saturation, at twice
+        the rate while oversampling; the oversamplers' histories follow either way. */
+    void shapeWetMono (float& x);
+    void shapeWetStereo (float& left, float& right);
+    void applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs);
+
+    // Per-block settings of the delay loop.
+    bool freezeOn = false;
+    bool filterInFeedback = false;
+    bool oversamplingOn = false;
+
+    // The division names of the two sync parameters, parsed once (same list for both sides).
+    std::array<TempoDivision, numTempoDivisions> tempoDivisions {};
 
     std::unique_ptr<juce::XmlElement> createStateXml() const;
     /** Sets every parameter from a state element; false (and nothing changed) for a foreign tag. */

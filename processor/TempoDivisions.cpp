@@ -16,21 +16,30 @@ juce::StringArray getTempoDivisionNames()
     return names;
 }
 
-double tempoDivisionToSeconds (const juce::String& division, double bpm)
+TempoDivision parseTempoDivision (const juce::String& division)
 {
     constexpr double dotted = 1.5;
     constexpr double triplet = 0.6666666666666666;
 
-    double factor = 1.0;
+    TempoDivision parsed;
 
     if (division.endsWithChar ('D'))
-        factor = dotted;
+        parsed.factor = dotted;
     else if (division.endsWithChar ('T'))
-        factor = triplet;
+        parsed.factor = triplet;
 
     const auto fraction = division.removeCharacters ("DT ");
-    const int numerator = fraction.upToFirstOccurrenceOf ("/", false, false).getIntValue();
-    const int denominator = fraction.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+    parsed.numerator = fraction.upToFirstOccurrenceOf ("/", false, false).getIntValue();
+    parsed.denominator = fraction.fromFirstOccurrenceOf ("/", false, false).getIntValue();
+    return parsed;
+}
 
-    return 240.0 / bpm * numerator * factor / denominator;
+double tempoDivisionToSeconds (const TempoDivision& division, double bpm) noexcept
+{
+    return 240.0 / bpm * division.numerator * division.factor / division.denominator;
+}
+
+double tempoDivisionToSeconds (const juce::String& division, double bpm)
+{
+    return tempoDivisionToSeconds (parseTempoDivision (division), bpm);
 }

@@ -1,0 +1,457 @@
+#include "SignalRig.h"
+
+#include <numeric>
+
+namespace
+{
+using Rig = SignalRig;
+
+/** Where the energy of a stretch of output sits: its amplitude-weighted mean position and the sum
+    of its samples (an echo read between two samples is spread over both). */
+struct Echo
+{
+    double position = 0.0;
+    double amplitude = 0.0;
+};
+
+Echo echoAround (const std::vector<float>& x, double expected, int halfWidth = 4)
+{
+    Echo e;
+    double weight = 0.0;
+    const int centre = (int) std::floor (expected);
+
+    for (int i = centre - halfWidth; i <= centre + halfWidth + 1; ++i)
+    {
+        if (i < 0 || i >= (int) x.size())
+            continue;
+        e.position += i * std::abs ((double) x[(size_t) i]);
+        weight += std::abs ((double) x[(size_t) i]);
+        e.amplitude += x[(size_t) i];
+    }
+
+    e.position = weight > 0.0 ? e.position / weight : -1.0;
+    return e;
+}
+
+/** The largest magnitude outside the given windows around the expected echoes. */
+float largestElsewhere (const std::vector<float>& x, const std::vector<double>& echoes, int halfWidth = 4)
+{
+    float largest = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        bool inside = false;
+        for (double e : echoes)
+            inside = inside || std::abs ((double) i - e) <= halfWidth + 1;
+        if (! inside)
+            largest = std::max (largest, std::abs (x[i]));
+    }
+    return largest;
+}
+
+/** A play head that reports a fixed tempo and counts the questions. */
+struct FixedTempo : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++queries;
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+
+    double bpm = 120.0;
+    mutable int queries = 0;
+};
+} // namespace
+
+TEST (SignalPath, AnImpulseReturnsAfterTheMainDelayPlusTheModulationLine)
+{
+    struct Case
+    {
+        double rate;
+        int model; // "DLYTYPE"
+        int syncType;
+        double ms;
+        int division;
+        double expected; // d + m samples
+    };
+
+    const Case cases[] = {
+        { 48000.0, 2, 0, 100.0, 22, 4799.0 + 360.0 },       // "Free" 100 ms: d 4,799, m 7.5 ms
+        { 48000.0, 0, 0, 100.0, 22, 4799.0 + 360.0 },       // the same with every model
+        { 48000.0, 1, 0, 100.0, 22, 4799.0 + 360.0 },
+        { 44100.0, 2, 0, 100.0, 22, 4409.0 + 330.75 },      // m falls between two samples
+        { 48000.0, 2, 0, 0.1, 22, 10.0 + 360.0 },           // shortest delay: 10 samples
+        { 48000.0, 2, 1, 100.0, 13, 11999.0 + 360.0 },      // "BPM" 1/8 at 120: 0.25 s
+        { 44100.0, 2, 1, 100.0, 21, 14699.0 + 330.75 },     // "BPM" 1/4 T at 120: 1/3 s
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, model " + juce::String (c.model) + ", " + juce::String (c.expected));
+        Rig rig (c.rate);
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramDlyType, c.model);
+        Rig::setChoice (p.paramDelayVT, c.syncType);
+        Rig::setLog (p.paramDelayL, c.ms);
+        Rig::setChoice (p.paramDelaySyncL, c.division);
+        rig.settle();
+
+        const auto out = rig.process (rig.impulse ((int) c.expected + 200));
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto echo = echoAround (out[ch], c.expected);
+            EXPECT_NEAR (echo.position, c.expected, 0.01) << ch;
+            EXPECT_NEAR (echo.amplitude, 1.0, 1e-4) << ch;
+            EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
+        }
+    }
+}
+
+TEST (SignalPath, HostSyncFollowsThePlayHeadAndKeepsTheLastGoodTempo)
+{
+    Rig rig (44100.0);
+    auto& p = *rig.processor;
+    FixedTempo playHead;
+    playHead.bpm = 150.0;
+    p.setPlayHead (&playHead);
+    Rig::setChoice (p.paramDelayVT, 2);
+    Rig::setChoice (p.paramDelaySyncL, 22); // 1/4 at 150: 0.4 s
+
+    // Preparation is not the audio thread: it must use the stored tempo, never ask the play head.
+    playHead.queries = 0;
+    rig.prepare();
+    EXPECT_EQ (playHead.queries, 0);
+
+    rig.settle();
+    EXPECT_EQ (p.hostBpm.load(), 150.0);
+
+    const double expected = 17639.0 + 330.75;
+    const auto out = rig.process (rig.impulse ((int) expected + 100));
+    EXPECT_NEAR (echoAround (out[0], expected).position, expected, 0.01);
+    EXPECT_NEAR (echoAround (out[0], expected).amplitude, 1.0, 1e-4);
+
+    for (double bad : { 0.0, -60.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        playHead.bpm = bad;
+        rig.process (rig.silence (rig.blockSize));
+        EXPECT_EQ (p.hostBpm.load(), 150.0) << bad;
+    }
+
+    p.setPlayHead (nullptr);
+}
+
+TEST (SignalPath, FeedbackRepeatsTheEchoWithAlternatingPolarity)
+{
+    struct Case
+    {
+        int channels, mode;
+        float feedback;
+    };
+
+    // With one input channel every mode behaves as "Single".
+    for (auto [channels, mode, feedback] : { Case { 2, 0, 50.0f }, Case { 2, 0, 110.0f }, Case { 1, 0, 50.0f },
+                                             Case { 1, 1, 50.0f }, Case { 1, 2, 50.0f } })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channels, mode " + juce::String (mode) + ", " + juce::String (feedback));
+        Rig rig (48000.0, channels);
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramDelayMode, mode);
+        Rig::setFloat (p.paramFeedback, feedback);
+        Rig::setFloat (p.paramCFeedback, 50.0f);
+        rig.settle();
+
+        const double period = 5159.0;
+        const auto out = rig.process (rig.impulse (3 * (int) period + 100));
+        const double g = feedback * 0.01;
+
+        for (size_t ch = 0; ch < (size_t) channels; ++ch)
+        {
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_NEAR (echoAround (out[ch], k * period).amplitude, std::pow (-g, k - 1), 1e-4) << ch << " echo " << k;
+
+            EXPECT_LT (largestElsewhere (out[ch], { period, 2 * period, 3 * period }), 1e-5f) << ch;
+        }
+    }
+}
+
+TEST (SignalPath, PingPongTravelsLeftRightLeft)
+{
+    for (float feedback : { 0.0f, 50.0f })
+    {
+        SCOPED_TRACE (feedback);
+        Rig rig;
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramDelayMode, 1);
+        Rig::setFloat (p.paramFeedback, feedback);
+        rig.settle();
+
+        const double t = 5159.0;
+        const auto out = rig.process (rig.impulse (5 * (int) t + 100, { 0 })); // left input only
+        const double g = feedback * 0.01;
+
+        // The left line hears the mono sum, the right line only the left echo.
+        EXPECT_NEAR (echoAround (out[0], t).amplitude, 0.5, 1e-4);
+        EXPECT_NEAR (echoAround (out[1], 2 * t).amplitude, 0.5, 1e-4);
+        EXPECT_NEAR (echoAround (out[0], 3 * t).amplitude, -0.5 * g, 1e-4);
+        EXPECT_NEAR (echoAround (out[1], 4 * t).amplitude, -0.5 * g, 1e-4);
+        EXPECT_NEAR (echoAround (out[0], 5 * t).amplitude, 0.5 * g * g, 1e-4);
+        EXPECT_LT (largestElsewhere (out[0], { t, 3 * t, 5 * t }), 1e-5f);
+        EXPECT_LT (largestElsewhere (out[1], { 2 * t, 4 * t }), 1e-5f);
+    }
+}
+
+TEST (SignalPath, DualStereoDelaysEachSideByItsOwnTimeAndFeedsAcross)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    Rig::setChoice (p.paramDelayMode, 2);
+    Rig::setLog (p.paramDelayL, 100.0);
+    Rig::setLog (p.paramDelayR, 50.0);
+    Rig::setFloat (p.paramFeedback, 50.0f);
+    Rig::setFloat (p.paramCFeedback, 50.0f);
+    rig.settle();
+
+    const double left = 4799.0 + 360.0, right = 2399.0 + 360.0;
+    const auto out = rig.process (rig.impulse (2 * (int) left + 100, { 0 }));
+
+    // Own feedback 0.5 × (1 - 0.5) = 0.25, cross feedback 0.5, both subtracted.
+    EXPECT_NEAR (echoAround (out[0], left).amplitude, 1.0, 1e-4);
+    EXPECT_NEAR (echoAround (out[1], left + right).amplitude, -0.5, 1e-4);
+    EXPECT_NEAR (echoAround (out[0], 2 * left).amplitude, -0.25, 1e-4);
+    EXPECT_LT (largestElsewhere (out[0], { left, 2 * left }), 1e-5f);
+    EXPECT_LT (largestElsewhere (out[1], { left + right }), 1e-5f);
+}
+
+TEST (SignalPath, FreezeLoopsTheLastDelayLengthAndTakesNoInput)
+{
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        Rig rig (48000.0, channels);
+        auto& p = *rig.processor;
+        Rig::setFloat (p.paramFeedback, 50.0f);
+        rig.settle();
+
+        // The impulse lies in the middle of the last 4,799 samples when the freeze starts.
+        rig.process (rig.impulse (5 * rig.blockSize));
+        p.paramFreeze->setValueNotifyingHost (1.0f);
+
+        auto noise = rig.silence (5 * 4799);
+        juce::Random random (7);
+        for (auto& channel : noise)
+            for (auto& x : channel)
+                x = random.nextFloat() - 0.5f;
+
+        const auto out = rig.process (noise);
+
+        for (size_t ch = 0; ch < (size_t) channels; ++ch)
+        {
+            const auto peaks = Rig::peaksAbove (out[ch], 0.5f);
+            ASSERT_GE (peaks.size(), 4u) << ch;
+            for (size_t k = 1; k < peaks.size(); ++k)
+                EXPECT_EQ (peaks[k] - peaks[k - 1], 4799) << ch; // the loop, not the feedback's 5,159
+
+            for (int i : peaks)
+                EXPECT_NEAR (out[ch][(size_t) i], 1.0f, 0.01f) << ch;
+
+            std::vector<double> around (peaks.begin(), peaks.end());
+            EXPECT_LT (largestElsewhere (out[ch], around, 0), 1e-5f) << ch; // none of the noise
+        }
+    }
+}
+
+TEST (SignalPath, ChangingTheDelayModelKeepsTheEchoesInTheMemory)
+{
+    for (int model : { 0, 1 })
+    {
+        SCOPED_TRACE (model);
+        Rig rig;
+        auto& p = *rig.processor;
+        rig.settle();
+
+        // Sent with "Modern", heard with another model.
+        auto first = rig.process (rig.impulse (4 * rig.blockSize));
+        Rig::setChoice (p.paramDlyType, model);
+        const auto rest = rig.process (rig.silence (5159 + 100 - 4 * rig.blockSize));
+
+        std::vector<float> out (first[0]);
+        out.insert (out.end(), rest[0].begin(), rest[0].end());
+        EXPECT_NEAR (echoAround (out, 5159.0).amplitude, 1.0, 1e-4);
+        EXPECT_NEAR (echoAround (out, 5159.0).position, 5159.0, 0.01);
+    }
+}
+
+TEST (SignalPath, GainsAndLevelsRampOverFiftyMilliseconds)
+{
+    Rig rig (44100.0);
+    auto& p = *rig.processor;
+    Rig::setFloat (p.paramMix, 0.0f); // the dry signal alone
+    rig.settle();
+
+    Rig::setFloat (p.paramOutput, 20.0f);
+    auto input = rig.silence (3000);
+    for (auto& channel : input)
+        std::fill (channel.begin(), channel.end(), 0.25f);
+
+    const auto out = rig.process (input);
+
+    // 2,205 linear steps from 1 to 10.
+    for (int i : { 0, 1000, 2203 })
+        EXPECT_NEAR (out[0][(size_t) i], 0.25f * (1.0f + 9.0f * (float) (i + 1) / 2205.0f), 1e-4f) << i;
+    EXPECT_LT (out[0][2203], 2.5f - 1e-4f);
+    EXPECT_NEAR (out[0][2204], 2.5f, 1e-5f);
+    EXPECT_NEAR (out[1][2999], 2.5f, 1e-5f);
+}
+
+TEST (SignalPath, ClipsToFourBeforeTheOutputGainSoTheOutputReachesForty)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    Rig::setFloat (p.paramMix, 0.0f);
+    Rig::setFloat (p.paramInput, 40.0f);
+    Rig::setFloat (p.paramOutput, 20.0f);
+    rig.settle();
+
+    auto input = rig.silence (2000);
+    for (auto& channel : input)
+        for (size_t i = 0; i < channel.size(); ++i)
+            channel[i] = std::sin (0.01f * (float) i);
+
+    const auto out = rig.process (input);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR (*std::max_element (out[ch].begin(), out[ch].end()), 40.0f, 1e-4f);
+        EXPECT_NEAR (*std::min_element (out[ch].begin(), out[ch].end()), -40.0f, 1e-4f);
+        EXPECT_NEAR (out[ch][1], 100.0f * std::sin (0.01f) * 10.0f, 1e-3f); // small samples pass unclipped
+    }
+}
+
+TEST (SignalPath, TheExpanderLetsOnlyInputAboveTheAttackThresholdIntoTheDelay)
+{
+    struct Case
+    {
+        float attack;     // %
+        float amplitude;  // of the input sine
+        bool passes;      // echo at full level, or at least 40 dB down
+    };
+
+    // Thresholds: 0 % off, 50 % -10 dB, 100 % +20 dB (mean square of a sine: amplitude² / 2).
+    for (auto [attack, amplitude, passes] : { Case { 0.0f, 0.01f, true }, Case { 50.0f, 0.01f, false },
+                                              Case { 50.0f, 1.0f, true }, Case { 100.0f, 1.0f, false } })
+    {
+        SCOPED_TRACE (juce::String (attack) + " %, amplitude " + juce::String (amplitude));
+        Rig rig;
+        Rig::setFloat (rig.processor->paramAttack, attack);
+        rig.settle();
+
+        auto input = rig.silence (4 * 5159);
+        for (auto& channel : input)
+            for (size_t i = 0; i < channel.size(); ++i)
+                channel[i] = amplitude * std::sin (0.05f * (float) i);
+
+        const auto out = rig.process (input);
+
+        // Steady echo of the steady input: compare levels over the last period.
+        double inEnergy = 0.0, outEnergy = 0.0;
+        for (size_t i = 3 * 5159; i < 4 * 5159; ++i)
+        {
+            inEnergy += input[0][i] * input[0][i];
+            outEnergy += out[0][i] * out[0][i];
+        }
+
+        const double ratioDb = 10.0 * std::log10 (outEnergy / inEnergy);
+        if (passes)
+            EXPECT_NEAR (ratioDb, 0.0, 0.1);
+        else
+            EXPECT_LT (ratioDb, -40.0);
+    }
+}
+
+TEST (SignalPath, LongBlocksAreProcessedInPreparedPieces)
+{
+    Rig whole, pieces;
+    for (auto* rig : { &whole, &pieces })
+    {
+        Rig::setFloat (rig->processor->paramFeedback, 60.0f);
+        Rig::setFloat (rig->processor->paramMix, 50.0f);
+    }
+
+    // Parameters applied on the first block and ramps running across it: the same in both.
+    auto input = whole.silence (3 * 512 + 100);
+    juce::Random random (3);
+    for (auto& channel : input)
+        for (auto& x : channel)
+            x = random.nextFloat() - 0.5f;
+
+    juce::AudioBuffer<float> buffer (2, (int) input[0].size());
+    for (int c = 0; c < 2; ++c)
+        std::copy (input[(size_t) c].begin(), input[(size_t) c].end(), buffer.getWritePointer (c));
+    juce::MidiBuffer midi;
+    whole.processor->processBlock (buffer, midi);
+
+    const auto expected = pieces.process (input);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (c, i), expected[(size_t) c][(size_t) i]) << c << " " << i;
+
+    juce::AudioBuffer<float> empty (2, 0);
+    whole.processor->processBlock (empty, midi); // nothing to do, nothing to break
+}
+
+TEST (SignalPath, NonFiniteInputNeverReachesTheDelayMemoryAndLeavesAsZero)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    Rig::setFloat (p.paramMix, 50.0f);
+    Rig::setFloat (p.paramFeedback, 110.0f);
+    rig.settle();
+
+    auto input = rig.impulse (3 * 5159);
+    input[0][10] = std::numeric_limits<float>::quiet_NaN();
+    input[1][10] = std::numeric_limits<float>::infinity();
+    input[1][11] = -std::numeric_limits<float>::infinity();
+
+    const auto out = rig.process (input);
+
+    EXPECT_EQ (out[0][10], 0.0f); // the dry NaN, through the clip
+    EXPECT_EQ (out[1][10], 4.0f);
+    EXPECT_EQ (out[1][11], -4.0f);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_TRUE (std::all_of (out[ch].begin(), out[ch].end(), [] (float x) { return std::isfinite (x); })) << ch;
+        EXPECT_NEAR (echoAround (out[ch], 2 * 5159.0).amplitude, -1.1, 1e-4) << ch; // the loop still runs
+        const float* memory = p.delayBuffers[ch].getReadPointer (0);
+        EXPECT_TRUE (std::all_of (memory, memory + p.delayBuffers[ch].getNumSamples(),
+                                  [] (float x) { return std::isfinite (x); }))
+            << ch;
+    }
+}
+
+TEST (SignalPath, RaisingTheReverbFromZeroKeepsTheDrySignal)
+{
+    // No second preparation here: the ramps start at 0 after construction, and the reverb's stay
+    // behind while the stage is skipped unless they are kept at their targets.
+    Rig rig;
+    auto& p = *rig.processor;
+    Rig::setFloat (p.paramMix, 0.0f);
+
+    auto input = rig.silence ((int) (0.1 * rig.sampleRate));
+    for (auto& channel : input)
+        std::fill (channel.begin(), channel.end(), 0.5f);
+    rig.process (input);
+
+    Rig::setFloat (p.paramReverb, 50.0f);
+    const auto out = rig.process (input);
+
+    // The dry part starts at full level and ramps towards one half; the reverb fades in from 0.
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR (out[ch][0], 0.5f, 1e-3f) << ch;
+        EXPECT_GT (out[ch][1000], 0.4f) << ch;
+    }
+}

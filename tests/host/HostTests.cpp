@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -280,6 +283,92 @@ TEST_P (RealHost, RoundTripsItsStateThroughTheHost)
         EXPECT_EQ (p->getCurrentValueAsText(), findParameter (*source, name)->getCurrentValueAsText()) << name;
         EXPECT_NEAR (p->getValue(), findParameter (*source, name)->getValue(), 1e-6f) << name;
     }
+}
+
+TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
+{
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin); // before the settings: JUCE's LV2 host makes a new instance here
+
+    struct Setting
+    {
+        const char* name;
+        float normalised;
+    };
+
+    // 100 ms on the logarithmic 0.1 ... 6000 ms scale; 55 % feedback; only the echoes; no filter or
+    // saturation, so nothing shapes or shifts them.
+    const float hundredMs = (float) (3.0 / (std::log10 (6000.0) + 1.0));
+    const Setting settings[] = { { "Input", 0.0f },        { "Output", 0.5f },         { "Mix", 1.0f },
+                                 { "Delay Mode", 0.0f },   { "Delay Sync Type", 0.0f }, { "Delay Left", hundredMs },
+                                 { "Feedback", 0.5f },     { "Filter Type", 0.0f },     { "Saturation Type", 0.0f },
+                                 { "Mod. Amount", 0.0f },  { "Reverb", 0.0f },          { "Attack", 0.0f } };
+
+    for (auto [name, normalised] : settings)
+    {
+        auto* p = findParameter (*plugin, name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (normalised);
+    }
+
+    // The changes arrive with the next block; then the 50 ms ramps and the modulation line settle.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < (int) (0.3 * sampleRate) / blockSize; ++block)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
+
+    // d = 100 ms - 1 sample = 4,409, plus the 7.5 ms modulation line (330.75 samples).
+    const double period = 4409.0 + 330.75;
+    const int length = 3 * (int) period + blockSize;
+    std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) length, 0.0f));
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        buffer.clear();
+        if (start == 0)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, 0, 1.0f);
+
+        plugin->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize && start + i < length; ++i)
+                out[(size_t) ch][(size_t) (start + i)] = buffer.getSample (ch, i);
+    }
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        double total = 0.0;
+        for (float x : out[ch])
+            total += std::abs (x);
+
+        for (int k = 1; k <= 3; ++k)
+        {
+            // Sum and amplitude-weighted position of the samples around the expected echo.
+            const auto centre = (int) (k * period);
+            double sum = 0.0, weight = 0.0, position = 0.0;
+            for (int i = centre - 4; i <= centre + 5; ++i)
+            {
+                const double x = out[ch][(size_t) i];
+                sum += x;
+                weight += std::abs (x);
+                position += i * std::abs (x);
+            }
+
+            SCOPED_TRACE ("channel " + std::to_string (ch) + ", echo " + std::to_string (k));
+            EXPECT_NEAR (sum, std::pow (-0.55, k - 1), 1e-3); // each pass subtracts 55 %
+            EXPECT_NEAR (position / weight, k * period, 0.02);
+            total -= weight;
+        }
+
+        EXPECT_LT (total, 1e-3) << "nothing but the three echoes, channel " << ch;
+    }
+
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatName);

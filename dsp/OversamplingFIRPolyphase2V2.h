@@ -4,7 +4,7 @@
 
 /** 2x oversampler of the filter and saturation stages. For now it repeats each sample and takes
     the first of each pair back, with no delay; the half-band FIR goes here. */
-class OversamplingFIRPolyphase2V2 : public Oversampling
+class OversamplingFIRPolyphase2V2 final : public Oversampling
 {
 public:
     OversamplingFIRPolyphase2V2 (int channel, juce::AudioBuffer<float>* oversampledBuffer);

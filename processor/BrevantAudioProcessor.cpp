@@ -693,10 +693,11 @@ void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
     const float d = limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - (float) latency, line->getLength());
     const int loopLength = juce::roundToInt (d);
     const auto modLength = (float) modLine->getLength();
+    const auto modulationScale = (float) (modulationSeconds * sampleRate);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto u = (float) ((double) (lfo->getNextSample() + 1.0f) * modulationSeconds * sampleRate);
+        const float u = (lfo->getNextSample() + 1.0f) * modulationScale;
         const float m = u >= 1.0f ? juce::jmin (u, modLength) : 1.0f;
 
         const float y = line->readSample (d);
@@ -746,13 +747,16 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
     const int loopR = juce::roundToInt (dR);
     const auto modLengthL = (float) modLineL->getLength();
     const auto modLengthR = (float) modLineR->getLength();
+    const auto modulationScale = (float) (modulationSeconds * sampleRate);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float vL = lfoL->getNextSample();
         const float vR = lfoR->getNextSample();
-        const auto uL = (float) ((double) (vL + 1.0f) * modulationSeconds * sampleRate);
-        const auto uR = (float) ((double) (vR + 1.0f) * modulationSeconds * sampleRate);
+        // In single precision: within one rounding of the double-precision product, at a
+        // fraction of its cost per sample.
+        const float uL = (vL + 1.0f) * modulationScale;
+        const float uR = (vR + 1.0f) * modulationScale;
         const float mL = uL >= 1.0f ? juce::jmin (uL, modLengthL) : 1.0f;
         const float mR = uR >= 1.0f ? juce::jmin (uR, modLengthR) : 1.0f;
 

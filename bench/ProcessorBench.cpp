@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -38,6 +39,13 @@ enum Setting
     defaults,        // as constructed: "Modern", "Low/High Cut" filter, "Hard Clip" saturation
     defaultsWithFeedbackAndModulation,
 };
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
 
 void setChoice (juce::CustomAudioParameterChoice* p, int index)
 {
@@ -88,6 +96,7 @@ void processor (benchmark::State& state)
         p->processBlock (buffer, midi);
     }
 
+    const double cpuStart = threadCpuSeconds();
     for (auto _ : state)
     {
         fill();
@@ -95,9 +104,9 @@ void processor (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    const double cpuSeconds = threadCpuSeconds() - cpuStart;
     const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["cpu_%_of_realtime"] = benchmark::Counter (audioSeconds / 100.0,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_%_of_realtime"] = 100.0 * cpuSeconds / audioSeconds;
     static const char* const names[] = { "plain, Old Digital", "plain, Tape", "plain, Modern", "default setting",
                                          "default, feedback 55 %, modulation 30 %" };
     state.SetLabel (names[setting]);

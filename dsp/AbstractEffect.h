@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 /** One algorithm of a slot (filter, saturation or insert effect). The framework's processor base
     holds the algorithm's own parameters; the slots drive the four operations of its own directly,
     one sample at a time. Derived algorithms set needsUpdate from their parameters' callbacks and
@@ -40,7 +42,8 @@ public:
         the modulated frequency's normalised value by the filters that have one. */
     virtual void updateParameters (const float* modulation);
 
-    bool needsUpdate = true;
+    // Set from any thread by the parameters' callbacks, cleared on the audio thread.
+    std::atomic<bool> needsUpdate { true };
 
 protected:
     juce::String name;

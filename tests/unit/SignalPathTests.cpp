@@ -398,8 +398,10 @@ TEST (SignalPath, LongBlocksAreProcessedInPreparedPieces)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_EQ (buffer.getSample (c, i), expected[(size_t) c][(size_t) i]) << c << " " << i;
 
-    juce::AudioBuffer<float> empty (2, 0);
-    whole.processor->processBlock (empty, midi); // nothing to do, nothing to break
+    // Nothing to do, nothing to break: no samples, or no channels at all.
+    juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, 64);
+    whole.processor->processBlock (noSamples, midi);
+    whole.processor->processBlock (noChannels, midi);
 }
 
 TEST (SignalPath, NonFiniteInputNeverReachesTheDelayMemoryAndLeavesAsZero)

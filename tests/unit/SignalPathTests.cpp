@@ -450,10 +450,12 @@ TEST (SignalPath, RaisingTheReverbFromZeroKeepsTheDrySignal)
     Rig::setFloat (p.paramReverb, 50.0f);
     const auto out = rig.process (input);
 
-    // The dry part starts at full level and ramps towards one half; the reverb fades in from 0.
+    // The dry part starts at full level and ramps towards one half (0.387 after 1,000 samples); the
+    // reverb fades in from 0, and whether its worker is ready yet must not matter. A dry part fading
+    // in from silence would give 0.11 there.
     for (size_t ch = 0; ch < 2; ++ch)
     {
         EXPECT_NEAR (out[ch][0], 0.5f, 1e-3f) << ch;
-        EXPECT_GT (out[ch][1000], 0.4f) << ch;
+        EXPECT_GT (out[ch][1000], 0.3f) << ch;
     }
 }

@@ -1,5 +1,7 @@
 // Loads the built plug-in through JUCE's own hosting code, as a host on this platform would.
 
+#include "JuceTestEnvironment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -30,16 +32,6 @@ const char* const expectedNames[numParameters] = {
     "Filter Prm 1", "Filter Prm 2", "Filter Prm 3", "Filter Prm 4", "Filt. Location", "Effect Type", "Effect Prm 1",
     "Effect Prm 2", "Effect Prm 3", "Effect Prm 4", "Effect Prm 5", "FX Location", "Saturation Type", "Sat Prm 1",
     "Sat Prm 2", "Sat Prm 3", "Sat Prm 4",
-};
-
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
 enum class Format
@@ -382,7 +374,7 @@ int main (int argc, char** argv)
     juce::File (QUORVANE_SOURCE_DIR "/data").copyDirectoryTo (home.getChildFile (".config/Orlesk/Quorvane"));
 
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment());
     const int result = RUN_ALL_TESTS();
     home.deleteRecursively();
     return result;

@@ -4,7 +4,12 @@
 
 #include <cmath>
 
-/** Sine: 0 at phase 0, rising. */
+/** Sine: 0 at phase 0, rising.
+
+    The sine is not evaluated per sample: sin and cos of the phase are carried along by a rotation
+    in double precision, which stays within a few 1e-13 of sin(phase) between resynchronisations
+    (every resyncInterval samples and at every phase or frequency change), far below the resolution
+    of the single-precision output. */
 class SimpleSineLFO : public AbstractLFO
 {
 public:
@@ -12,22 +17,43 @@ public:
 
     void setFrequency (double hz) override;
     void prepareToPlay (double newSampleRate, double startPhase) override;
-    void setPhase (double p) override { phase = p; }
+    void setPhase (double p) override;
     double getPhase() override { return phase; }
 
     float getNextSample() override
     {
-        const float v = shape (phase);
+        const auto v = (float) sinPhase;
         advancePhase (phase, phaseIncrement);
+
+        if (--samplesToResync > 0)
+        {
+            const double s = sinPhase * cosStep + cosPhase * sinStep;
+            cosPhase = cosPhase * cosStep - sinPhase * sinStep;
+            sinPhase = s;
+        }
+        else
+        {
+            resync();
+        }
+
         return amplitude.getNextValue() * v;
     }
 
 private:
-    static float shape (double p) noexcept
+    // Rounding drift of the rotation grows by about 1e-16 per step; this keeps it below 1e-12.
+    static constexpr int resyncInterval = 1024;
+
+    /** sin and cos of the phase, computed afresh. */
+    void resync() noexcept
     {
-        return std::sin ((float) p);
+        sinPhase = std::sin (phase);
+        cosPhase = std::cos (phase);
+        samplesToResync = resyncInterval;
     }
 
     double phaseIncrement = 0.0;
     double phase = 0.0;
+    double sinPhase = 0.0, cosPhase = 1.0; // of phase
+    double sinStep = 0.0, cosStep = 1.0;   // of phaseIncrement
+    int samplesToResync = resyncInterval;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -91,6 +92,36 @@ TEST (Oscillators, SineCompletesOneCycleAtItsFrequency)
     for (int i = 0; i < 12000; ++i)
         lfo.getNextSample();
     EXPECT_NEAR (lfo.getPhase(), 3.0 * pi / 4.0, 1.0e-9);
+}
+
+TEST (Oscillators, SineStaysOnTheSineOfItsPhaseOverLongRunsAndFrequencyChanges)
+{
+    // The output must equal the single-precision sine of the phase to within float resolution,
+    // through frequency changes, a new start phase and many cycles.
+    SimpleSineLFO lfo;
+    lfo.prepareToPlay (48000.0, 1.0);
+
+    struct Segment
+    {
+        double hz;
+        int samples;
+    };
+    const Segment segments[] = { { 0.01, 60000 }, { 100.0, 100000 }, { 3.7, 50000 }, { 0.5, 200000 }, { 97.3, 30000 } };
+
+    float worst = 0.0f;
+    for (const auto& segment : segments)
+    {
+        lfo.setFrequency (segment.hz);
+        for (int i = 0; i < segment.samples; ++i)
+        {
+            const double phase = lfo.getPhase();
+            worst = std::max (worst, std::abs (lfo.getNextSample() - std::sin ((float) phase)));
+        }
+    }
+    EXPECT_LT (worst, 5.0e-7f);
+
+    lfo.setPhase (pi / 2.0);
+    EXPECT_NEAR (lfo.getNextSample(), 1.0f, 1.0e-7f);
 }
 
 TEST (Oscillators, AmplitudeRampsOverFiftyMillisecondsOncePrepared)

@@ -67,19 +67,41 @@ protected:
         return (int) delay;
     }
 
-    /** The sample written `delay` samples before the current one (delay 0 ... length + 1). While
+    /** The sample written `delay` samples before the current one (delay 0 ... length). While
         looping, every delay lands in the loop, at the phase the delay gives it. */
     float delayedSample (int delay) const noexcept
     {
         const int w = *writeIndex;
 
-        if (loopStart != notLooping && loopLength > 0 && loopLength < length)
+        if (isLoopingWithin())
             return loopedSample (delay, w);
 
-        int index = delay + w;
-        while (index >= length)
-            index -= length;
-        return buffer->getReadPointer (0)[index];
+        return buffer->getReadPointer (0)[wrap (delay + w)];
+    }
+
+    /** The samples written `delay` and `delay + 1` samples before the current one (delay 0 ...
+        length), for the interpolating reads: one index computation for both. */
+    void delayedPair (int delay, float& newer, float& older) const noexcept
+    {
+        const int w = *writeIndex;
+
+        if (isLoopingWithin())
+        {
+            newer = loopedSample (delay, w);
+            older = loopedSample (delay + 1, w);
+            return;
+        }
+
+        const float* data = buffer->getReadPointer (0);
+        const int index = wrap (delay + w);
+        const int next = index + 1 < length ? index + 1 : 0;
+        newer = data[index];
+        older = data[next];
+    }
+
+    bool isLoopingWithin() const noexcept
+    {
+        return loopStart != notLooping && loopLength > 0 && loopLength < length;
     }
 
     float loopedSample (int delay, int w) const noexcept;

@@ -33,8 +33,8 @@ float DelayLineLinearFiltRead::readSample (float delaySamples)
     const int whole = (int) smoothed;
     const float fraction = smoothed - (float) whole;
 
-    const float newer = delayedSample (whole);
-    const float older = delayedSample (whole + 1);
+    float newer, older;
+    delayedPair (whole, newer, older);
     return newer + (older - newer) * fraction;
 }
 

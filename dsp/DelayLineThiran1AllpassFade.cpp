@@ -27,7 +27,7 @@ void DelayLineThiran1AllpassFade::flushDenormals()
     flushState (allpassState[1]);
 }
 
-float DelayLineThiran1AllpassFade::readTap (float delay, float& state) noexcept
+DelayLineThiran1AllpassFade::Tap DelayLineThiran1AllpassFade::tapFor (float delay) const noexcept
 {
     int whole = wholeSamples (delay);
     float fraction = delay - (float) whole;
@@ -43,10 +43,20 @@ float DelayLineThiran1AllpassFade::readTap (float delay, float& state) noexcept
         fraction += 1.0f;
     }
 
-    const float k = (1.0f - fraction) / (1.0f + fraction);
+    return { delay, whole, (1.0f - fraction) / (1.0f + fraction) };
+}
+
+float DelayLineThiran1AllpassFade::readTap (float delay, Tap& tap, float& state) noexcept
+{
+    // The delay rarely changes between samples: the coefficient is kept until it does.
+    if (! (delay == tap.delay))
+        tap = tapFor (delay);
+
+    float newer, older;
+    delayedPair (tap.whole, newer, older);
 
     // y[t] = k x[t] + x[t-1] - k y[t-1] on the samples at delay `whole`.
-    const float y = k * (delayedSample (whole) - state) + delayedSample (whole + 1);
+    const float y = tap.k * (newer - state) + older;
     state = y;
     return y;
 }
@@ -62,13 +72,14 @@ float DelayLineThiran1AllpassFade::readSample (float delaySamples)
         oldDelay = newDelay;
         newDelay = delaySamples;
         allpassState[0] = allpassState[1]; // the outgoing tap keeps its allpass memory
+        taps[0] = taps[1];
     }
 
     if (! fade.isSmoothing())
-        return readTap (newDelay, allpassState[1]);
+        return readTap (newDelay, taps[1], allpassState[1]);
 
     const float g = fade.getNextValue();
-    const float oldTap = readTap (oldDelay, allpassState[0]);
-    const float newTap = readTap (newDelay, allpassState[1]);
+    const float oldTap = readTap (oldDelay, taps[0], allpassState[0]);
+    const float newTap = readTap (newDelay, taps[1], allpassState[1]);
     return (1.0f - g) * oldTap + g * newTap;
 }

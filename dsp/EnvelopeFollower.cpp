@@ -69,39 +69,10 @@ void EnvelopeFollower::updateCoefficients() noexcept
     gainB0 = gainB1 = h * g;
 }
 
-void EnvelopeFollower::detectorStep (float x) noexcept
+void EnvelopeFollower::refreshCoefficients() noexcept
 {
-    if (coefficientsDirty.load (std::memory_order_acquire))
-    {
-        coefficientsDirty.store (false, std::memory_order_relaxed);
-        updateCoefficients();
-    }
-
-    const float c = detectorCoefficient;
-    meanSquare = c * x * x + (1.0f - c) * meanSquare;
-
-    const float k = meanSquare > power ? attackCoefficient : releaseCoefficient;
-    power = (1.0f - k) * meanSquare + k * power;
-}
-
-float EnvelopeFollower::process (float x) noexcept
-{
-    detectorStep (x);
-    return std::sqrt (power);
-}
-
-float EnvelopeFollower::getExpanderGain (float x) noexcept
-{
-    detectorStep (x);
-
-    // (power / threshold)^4.5: each dB below the threshold is lowered by a further 9 dB.
-    float target = 1.0f;
-    if (power > 0.0f && power < threshold)
-        target = std::pow (power * inverseThreshold, ratio * 0.5f - 0.5f);
-
-    const float y = target * gainB0 + gainState;
-    gainState = target * gainB1 - y * gainA;
-    return y;
+    coefficientsDirty.store (false, std::memory_order_relaxed);
+    updateCoefficients();
 }
 
 void EnvelopeFollower::flushDenormals() noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 /** Follows a signal's level sample by sample: a mean-square detector, attack/release ballistics,
     and a 1:10 downward-expander gain below a threshold, smoothed by a 20 Hz one-pole. Every call of
@@ -15,10 +16,26 @@ struct EnvelopeFollower
     void prepareToPlay (double newSampleRate) noexcept;
 
     /** One detector step; returns the RMS level. */
-    float process (float x) noexcept;
+    float process (float x) noexcept
+    {
+        detectorStep (x);
+        return std::sqrt (power);
+    }
 
     /** One detector step; returns the smoothed expander gain. */
-    float getExpanderGain (float x) noexcept;
+    float getExpanderGain (float x) noexcept
+    {
+        detectorStep (x);
+
+        // (power / threshold)^4.5: each dB below the threshold is lowered by a further 9 dB.
+        float target = 1.0f;
+        if (power > 0.0f && power < threshold)
+            target = std::pow (power * inverseThreshold, ratio * 0.5f - 0.5f);
+
+        const float y = target * gainB0 + gainState;
+        gainState = target * gainB1 - y * gainA;
+        return y;
+    }
 
     /** Clears states that have decayed to within 1e-8 of zero, or that are no longer finite. */
     void flushDenormals() noexcept;
@@ -42,5 +59,18 @@ struct EnvelopeFollower
     double sampleRate = 0.0;
 
 private:
-    void detectorStep (float x) noexcept;
+    // Inline with its callers: the processor takes a gain for every channel of every sample.
+    void detectorStep (float x) noexcept
+    {
+        if (coefficientsDirty.load (std::memory_order_acquire))
+            refreshCoefficients();
+
+        const float c = detectorCoefficient;
+        meanSquare = c * x * x + (1.0f - c) * meanSquare;
+
+        const float k = meanSquare > power ? attackCoefficient : releaseCoefficient;
+        power = (1.0f - k) * meanSquare + k * power;
+    }
+
+    void refreshCoefficients() noexcept;
 };

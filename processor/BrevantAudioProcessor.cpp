@@ -749,6 +749,12 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
     const auto modLengthR = (float) modLineR->getLength();
     const auto modulationScale = (float) (modulationSeconds * sampleRate);
 
+    // Without a running ramp the feedback amounts are the ramps' targets for the whole block.
+    const bool feedbackRamping = ownFeedback[0].isSmoothing() || ownFeedback[1].isSmoothing()
+                                 || crossFeedback[0].isSmoothing() || crossFeedback[1].isSmoothing();
+    const float steadyOwnL = ownFeedback[0].getTargetValue(), steadyOwnR = ownFeedback[1].getTargetValue();
+    const float steadyCrossL = crossFeedback[0].getTargetValue(), steadyCrossR = crossFeedback[1].getTargetValue();
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float vL = lfoL->getNextSample();
@@ -778,11 +784,15 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
             inR = dryR[i];
         }
 
-        const float oL = ownFeedback[0].getNextValue();
-        const float cL = crossFeedback[0].getNextValue();
+        float oL = steadyOwnL, cL = steadyCrossL, oR = steadyOwnR, cR = steadyCrossR;
+        if (feedbackRamping)
+        {
+            oL = ownFeedback[0].getNextValue();
+            cL = crossFeedback[0].getNextValue();
+            oR = ownFeedback[1].getNextValue();
+            cR = crossFeedback[1].getNextValue();
+        }
         float fbL = xR * cL + xL * oL;
-        const float oR = ownFeedback[1].getNextValue();
-        const float cR = crossFeedback[1].getNextValue();
         float fbR = xR * oR + xL * cR;
 
         if (filterInFeedback)

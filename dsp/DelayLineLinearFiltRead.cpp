@@ -21,7 +21,7 @@ float DelayLineLinearFiltRead::readSample (float delaySamples)
 {
     // A non-finite request would poison the smoother for good: hold the current delay instead.
     const float request = std::isfinite (delaySamples) ? delaySamples : slewFilter.getState();
-    float smoothed = slewFilter.processSample (request);
+    float smoothed = slewFilter.processLowPassSample (request); // the smoother is always a low-pass
 
     if (! std::isfinite (smoothed))
     {

@@ -49,6 +49,24 @@ public:
         return *output;
     }
 
+    /** processSample of a filter set to low-pass: the same output, without forming the other two. */
+    float processLowPassSample (float x) noexcept
+    {
+        if (! active)
+            return 0.0f;
+
+        if (dirty.load (std::memory_order_acquire))
+        {
+            dirty.store (false, std::memory_order_relaxed);
+            updateCoefficients();
+        }
+
+        v = (x - s) * G;
+        lp = v + s;
+        s = lp + v;
+        return lp;
+    }
+
 private:
     void updateCoefficients() noexcept;
 

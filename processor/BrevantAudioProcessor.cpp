@@ -617,7 +617,7 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     }
 }
 
-void BrevantAudioProcessor::shapeWetMono (float& x)
+inline void BrevantAudioProcessor::shapeWetMono (float& x)
 {
     if (oversamplingOn)
     {
@@ -646,7 +646,7 @@ void BrevantAudioProcessor::shapeWetMono (float& x)
     saturationSlot.processMonoSample (x);
 }
 
-void BrevantAudioProcessor::shapeWetStereo (float& left, float& right)
+inline void BrevantAudioProcessor::shapeWetStereo (float& left, float& right)
 {
     if (oversamplingOn)
     {

@@ -23,13 +23,17 @@ float DelayLineLinearFiltRead::readSample (float delaySamples)
     const float request = std::isfinite (delaySamples) ? delaySamples : slewFilter.getState();
     float smoothed = slewFilter.processLowPassSample (request); // the smoother is always a low-pass
 
-    if (! std::isfinite (smoothed))
+    // One test for the usual case, a delay within the memory (which NaN and infinities fail too).
+    if (! (smoothed >= 0.0f && smoothed <= (float) length))
     {
-        smoothed = std::isfinite (request) ? request : 0.0f;
-        slewFilter.setState (smoothed);
-    }
+        if (! std::isfinite (smoothed))
+        {
+            smoothed = std::isfinite (request) ? request : 0.0f;
+            slewFilter.setState (smoothed);
+        }
 
-    smoothed = juce::jlimit (0.0f, (float) length, smoothed);
+        smoothed = juce::jlimit (0.0f, (float) length, smoothed);
+    }
     const int whole = (int) smoothed;
     const float fraction = smoothed - (float) whole;
 

@@ -46,7 +46,7 @@ DelayLineThiran1AllpassFade::Tap DelayLineThiran1AllpassFade::tapFor (float dela
     return { delay, whole, (1.0f - fraction) / (1.0f + fraction) };
 }
 
-float DelayLineThiran1AllpassFade::readTap (float delay, Tap& tap, float& state) noexcept
+inline float DelayLineThiran1AllpassFade::readTap (float delay, Tap& tap, float& state) noexcept
 {
     // The delay rarely changes between samples: the coefficient is kept until it does.
     if (! (delay == tap.delay))

@@ -11,6 +11,7 @@ void DelayLineZeroFade::prepareToPlay (double newSampleRate, float delaySamples)
     sampleRate = newSampleRate;
     fade.reset (sampleRate, (double) (1.0f / fadesPerSecond));
     oldDelay = newDelay = delaySamples;
+    oldWhole = newWhole = wholeSamples (delaySamples);
 }
 
 float DelayLineZeroFade::readSample (float delaySamples)
@@ -24,11 +25,13 @@ float DelayLineZeroFade::readSample (float delaySamples)
         fade.setTargetValue (1.0f);
         oldDelay = newDelay;
         newDelay = delaySamples;
+        oldWhole = newWhole;
+        newWhole = wholeSamples (newDelay);
     }
 
     if (! fade.isSmoothing())
-        return delayedSample (wholeSamples (newDelay));
+        return delayedSample (newWhole);
 
     const float g = fade.getNextValue();
-    return (1.0f - g) * delayedSample (wholeSamples (oldDelay)) + g * delayedSample (wholeSamples (newDelay));
+    return (1.0f - g) * delayedSample (oldWhole) + g * delayedSample (newWhole);
 }

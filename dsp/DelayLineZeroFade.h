@@ -17,4 +17,7 @@ private:
     float oldDelay = 0.0f;
     float newDelay = 0.0f;
     float fadesPerSecond = 30.0f;
+    // The whole-sample taps of oldDelay and newDelay, derived when those are set.
+    int oldWhole = 0;
+    int newWhole = 0;
 };

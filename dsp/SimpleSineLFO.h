@@ -22,6 +22,18 @@ public:
 
     float getNextSample() override
     {
+        // Silent and staying silent: the output is 0 whatever the sine, so only the phase moves;
+        // sin and cos are recomputed at the first audible sample.
+        if (! amplitude.isSmoothing() && amplitude.getTargetValue() == 0.0f)
+        {
+            advancePhase (phase, phaseIncrement);
+            samplesToResync = 0;
+            return 0.0f;
+        }
+
+        if (samplesToResync <= 0)
+            resync();
+
         const auto v = (float) sinPhase;
         advancePhase (phase, phaseIncrement);
 

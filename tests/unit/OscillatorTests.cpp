@@ -124,6 +124,29 @@ TEST (Oscillators, SineStaysOnTheSineOfItsPhaseOverLongRunsAndFrequencyChanges)
     EXPECT_NEAR (lfo.getNextSample(), 1.0f, 1.0e-7f);
 }
 
+TEST (Oscillators, SineAtZeroAmplitudeIsSilentAndResumesOnItsPhase)
+{
+    SimpleSineLFO lfo;
+    lfo.setAmplitude (0.0f);
+    lfo.prepareToPlay (48000.0, 0.0);
+    lfo.setFrequency (3.0);
+
+    for (int i = 0; i < 30000; ++i)
+        ASSERT_EQ (lfo.getNextSample(), 0.0f) << i;
+
+    // Past the 50 ms ramp the output is the sine of the phase, which kept running while silent.
+    lfo.setAmplitude (1.0f);
+    for (int i = 0; i < 2400; ++i)
+        lfo.getNextSample();
+    EXPECT_NEAR (lfo.getPhase(), std::fmod (32400.0 * 2.0 * pi * 3.0 / 48000.0, 2.0 * pi), 1.0e-9);
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        const double phase = lfo.getPhase();
+        ASSERT_NEAR (lfo.getNextSample(), std::sin ((float) phase), 5.0e-7f) << i;
+    }
+}
+
 TEST (Oscillators, AmplitudeRampsOverFiftyMillisecondsOncePrepared)
 {
     // The square is +1 for the first half cycle, so the output is the amplitude itself.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace
 {
@@ -34,4 +35,17 @@ void alignedFree (void* block) noexcept
     void* raw = nullptr;
     std::memcpy (&raw, static_cast<unsigned char*> (block) - sizeof (void*), sizeof (void*));
     std::free (raw);
+}
+
+void* AlignedAllocation::operator new (std::size_t size)
+{
+    if (void* block = alignedMalloc (size))
+        return block;
+
+    throw std::bad_alloc();
+}
+
+void AlignedAllocation::operator delete (void* block) noexcept
+{
+    alignedFree (block);
 }

@@ -8,3 +8,12 @@ void* alignedMalloc (std::size_t numBytes) noexcept;
 
 /** Frees a block from alignedMalloc; does nothing for null. */
 void alignedFree (void* block) noexcept;
+
+/** Base of the classes whose objects must lie on a 32-byte boundary when made with new. A failed
+    allocation throws std::bad_alloc: JUCE's wrappers use a new processor at once and never test
+    for null. */
+struct AlignedAllocation
+{
+    static void* operator new (std::size_t size);
+    static void operator delete (void* block) noexcept;
+};

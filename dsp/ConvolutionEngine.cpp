@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -56,19 +55,6 @@ ConvolutionEngine::~ConvolutionEngine()
     // never killed by force (which would take the host down on Linux).
     stopThread (1000);
     freeBuffers();
-}
-
-void* ConvolutionEngine::operator new (std::size_t size)
-{
-    if (void* block = alignedMalloc (size))
-        return block;
-
-    throw std::bad_alloc();
-}
-
-void ConvolutionEngine::operator delete (void* block) noexcept
-{
-    alignedFree (block);
 }
 
 void ConvolutionEngine::prepare (double rate, int newBlockSize)

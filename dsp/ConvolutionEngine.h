@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AlignedMemory.h"
 #include "dsp/RealFFT.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -18,7 +19,8 @@
     it has finished, and after every change of rate or block size until the new preparation has
     finished, process leaves the samples untouched. process never allocates, locks or waits, accepts
     any number of samples per call and replaces them with the fully wet signal. */
-class ConvolutionEngine : public juce::Thread
+class ConvolutionEngine : public juce::Thread,
+                          public AlignedAllocation // on the heap on a 32-byte boundary, like all its buffers
 {
 public:
     static constexpr int numChannels = 2;
@@ -40,10 +42,6 @@ public:
 
     /** True once a preparation has finished and process convolves. */
     bool isReady() const noexcept { return ready.load(); }
-
-    // Engines made on the heap sit on a 32-byte boundary, like all their buffers.
-    static void* operator new (std::size_t size);
-    static void operator delete (void* block) noexcept;
 
 private:
     void run() override;

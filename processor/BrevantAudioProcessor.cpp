@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <limits>
-#include <new>
 
 namespace
 {
@@ -62,20 +61,6 @@ void clipBlock (float* samples, int numSamples) noexcept
     }
 }
 } // namespace
-
-void* BrevantAudioProcessor::operator new (std::size_t size)
-{
-    // JUCE's wrappers use the new processor at once, so a failed allocation must not return null.
-    if (void* block = alignedMalloc (size))
-        return block;
-
-    throw std::bad_alloc();
-}
-
-void BrevantAudioProcessor::operator delete (void* block) noexcept
-{
-    alignedFree (block);
-}
 
 BrevantAudioProcessor::BrevantAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)

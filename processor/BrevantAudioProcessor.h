@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AbstractDelayLine.h"
+#include "dsp/AlignedMemory.h"
 #include "dsp/AbstractLFO.h"
 #include "dsp/ConvolutionEngine.h"
 #include "dsp/EffectSlot.h"
@@ -22,7 +23,8 @@
 
 /** The plug-in's processor: owns the 40 host parameters and every signal-processing block. */
 class BrevantAudioProcessor : public juce::AudioProcessor,
-                              public juce::ChangeBroadcaster
+                              public juce::ChangeBroadcaster,
+                              public AlignedAllocation // on a 32-byte boundary for the vector code of the signal path
 {
 public:
     static constexpr int numChannels = 2;
@@ -34,10 +36,6 @@ public:
 
     BrevantAudioProcessor();
     ~BrevantAudioProcessor() override;
-
-    // Kept on a 32-byte boundary for the vector code of the signal path.
-    static void* operator new (std::size_t size);
-    static void operator delete (void* block) noexcept;
 
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int blockSize) override;

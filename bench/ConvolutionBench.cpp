@@ -1,5 +1,6 @@
 // Our convolution engine against zita-convolver (one thread, quantum = block), stereo, with the
 // built-in response at 44.1 kHz, side by side in the same run.
+#include "ThreadClock.h"
 #include "dsp/ConvolutionEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -109,13 +110,6 @@ struct ZitaStereo
     Convproc convolver;
 };
 
-double threadSeconds() noexcept
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
-
 void BM_ConvolutionEngine_Stereo (benchmark::State& state)
 {
     OurStereo ours ((int) state.range (0));
@@ -146,13 +140,13 @@ void BM_ConvolutionEngine_RatioToZita (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const double t0 = threadSeconds();
+        const double t0 = threadCpuSeconds();
         for (int i = 0; i < burst; ++i)
             ours.run();
-        const double t1 = threadSeconds();
+        const double t1 = threadCpuSeconds();
         for (int i = 0; i < burst; ++i)
             zita.run();
-        const double t2 = threadSeconds();
+        const double t2 = threadCpuSeconds();
 
         oursSeconds += t1 - t0;
         zitaSeconds += t2 - t1;

@@ -1,5 +1,6 @@
 // The whole processor on stereo audio at 48 kHz in blocks of 512, as a host drives it. The figure to
 // read is cpu_%_of_realtime: CPU time per second of audio, in percent of one core.
+#include "ThreadClock.h"
 #include "processor/BrevantAudioProcessor.h"
 #include "processor/DataFolder.h"
 
@@ -39,13 +40,6 @@ enum Setting
     defaults,        // as constructed: "Modern", "Low/High Cut" filter, "Hard Clip" saturation
     defaultsWithFeedbackAndModulation,
 };
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
 
 void setChoice (juce::CustomAudioParameterChoice* p, int index)
 {

@@ -1,4 +1,5 @@
 // Our real FFT (forward + backward) against FFTW's r2c/c2r plans, side by side in the same run.
+#include "ThreadClock.h"
 #include "dsp/AlignedMemory.h"
 #include "dsp/RealFFT.h"
 
@@ -99,13 +100,6 @@ void BM_FFTW_R2C_C2R (benchmark::State& state)
 }
 
 // CPU time of this thread: the machine may be shared, and time spent preempted is nobody's cost.
-double threadSeconds() noexcept
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
-
 // Alternates the two in short bursts so both see the same machine load; reports ours / FFTW.
 void BM_RealFFT_RatioToFFTW (benchmark::State& state)
 {
@@ -117,13 +111,13 @@ void BM_RealFFT_RatioToFFTW (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const double t0 = threadSeconds();
+        const double t0 = threadCpuSeconds();
         for (int i = 0; i < burst; ++i)
             ours.run();
-        const double t1 = threadSeconds();
+        const double t1 = threadCpuSeconds();
         for (int i = 0; i < burst; ++i)
             fftw.run();
-        const double t2 = threadSeconds();
+        const double t2 = threadCpuSeconds();
 
         oursSeconds += t1 - t0;
         fftwSeconds += t2 - t1;

@@ -1,4 +1,5 @@
 #include "dsp/ConvolutionEngine.h"
+#include "unit/DspTestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -62,16 +63,6 @@ bool waitUntilReady (const ConvolutionEngine& engine)
     return true;
 }
 
-std::vector<float> noise (int n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x ((size_t) n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
 // Runs a signal through one channel in calls of the given sizes (cycled).
 std::vector<float> convolve (ConvolutionEngine& engine, std::vector<float> x, int channel, const std::vector<int>& cuts)
 {
@@ -114,7 +105,7 @@ TEST (ConvolutionEngine, LeavesSamplesUntouchedUntilPreparedAndAfterEveryChange)
     auto engine = std::make_unique<ConvolutionEngine>();
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (engine.get()) % 32, 0u);
 
-    const auto original = noise (600, 1u);
+    const auto original = dsptest::noise (600, 1u);
     auto x = original;
     engine->process (x.data(), (int) x.size(), 0);
     engine->process (x.data(), (int) x.size(), 1);
@@ -172,7 +163,7 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
 {
     const auto& h = expectedResponse();
     const int length = 5000;
-    const auto x = noise (length, 2u);
+    const auto x = dsptest::noise (length, 2u);
 
     std::vector<float> direct ((size_t) length);
     const float* hp = h.data();
@@ -253,7 +244,7 @@ TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
 TEST (ConvolutionEngine, RateAtOrBelowZeroLeavesTheEngineNotReady)
 {
     ConvolutionEngine engine;
-    const auto original = noise (256, 4u);
+    const auto original = dsptest::noise (256, 4u);
 
     for (double rate : { 0.0, -44100.0 })
     {
@@ -277,7 +268,7 @@ TEST (ConvolutionEngine, SecondPrepareWithTheSameSettingsOnlyClearsTheTail)
     engine.prepare (44100.0, 256);
     ASSERT_TRUE (waitUntilReady (engine));
 
-    convolve (engine, noise (3000, 5u), 0, { 256 });
+    convolve (engine, dsptest::noise (3000, 5u), 0, { 256 });
     engine.prepare (44100.0, 256);
     EXPECT_TRUE (engine.isReady()) << "no new preparation";
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace dsptest
@@ -33,5 +34,17 @@ inline double magnitudeDb (const std::vector<float>& response, double sampleRate
     }
 
     return 20.0 * std::log10 (std::abs (sum) + 1.0e-30);
+}
+/** numSamples of uniform white noise in [-1, 1), the same for the same seed. */
+inline std::vector<float> noise (int numSamples, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
+    std::vector<float> samples ((size_t) numSamples);
+
+    for (auto& s : samples)
+        s = distribution (generator);
+
+    return samples;
 }
 } // namespace dsptest

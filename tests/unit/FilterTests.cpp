@@ -44,16 +44,6 @@ void settle (MultimodeTPTFilter& filter)
     filter.resetSmoothers();     // lets the ramps jump to their targets and clears the states
 }
 
-std::vector<float> noise (int numSamples)
-{
-    std::mt19937 generator (1234);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> samples ((size_t) numSamples);
-    for (auto& s : samples)
-        s = distribution (generator);
-    return samples;
-}
-
 /** Reference transposed direct form II biquad in double precision. */
 struct ReferenceBiquad
 {
@@ -246,7 +236,7 @@ TEST (TptFilters, MultimodeBiquadModeReproducesTheGivenBiquad)
         peaking ("peak +9 dB at 500 Hz", 500.0, 2.0, 9.0),
         peaking ("dip -12 dB at 8 kHz", 8000.0, 0.7, -12.0),
     };
-    const auto input = noise (4096);
+    const auto input = dsptest::noise (4096, 1234u);
 
     for (const auto& c : cases)
     {

@@ -1,5 +1,6 @@
 #include "dsp/AlignedMemory.h"
 #include "dsp/RealFFT.h"
+#include "unit/DspTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -56,16 +57,6 @@ BinPlace placeOfBin (int n, int m)
     return { index, index + 4 };
 }
 
-std::vector<float> randomSignal (int n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x ((size_t) n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
 const std::vector<int> supportedSizes { 32, 64, 96, 128, 160, 192, 256, 480, 512, 1024, 2048, 4096, 8192 };
 } // namespace
 
@@ -77,7 +68,7 @@ TEST (RealFFT, BackwardOfForwardGivesNTimesTheSignalForEverySupportedSize)
         SetupPtr setup (realFFTNewSetup (n));
         ASSERT_NE (setup, nullptr);
 
-        const auto x = randomSignal (n, (unsigned) n);
+        const auto x = dsptest::noise (n, (unsigned) n);
         AlignedFloats in (n), spectrum (n), back (n), work (n), inPlace (n);
         std::copy (x.begin(), x.end(), in.data);
         std::copy (x.begin(), x.end(), inPlace.data);
@@ -110,7 +101,7 @@ TEST (RealFFT, ForwardMatchesTheDirectDftAtEveryBinInTheInternalOrder)
         SetupPtr setup (realFFTNewSetup (n));
         ASSERT_NE (setup, nullptr);
 
-        const auto x = randomSignal (n, 1000u + (unsigned) n);
+        const auto x = dsptest::noise (n, 1000u + (unsigned) n);
         std::vector<std::complex<double>> root ((size_t) n);
         for (int t = 0; t < n; ++t)
             root[(size_t) t] = std::polar (1.0, -2.0 * M_PI * t / n);
@@ -192,9 +183,9 @@ TEST (RealFFT, MultiplyAccumulateIsCircularConvolution)
     {
         SCOPED_TRACE (n);
         SetupPtr setup (realFFTNewSetup (n));
-        const auto x = randomSignal (n, 7u);
-        const auto h = randomSignal (n, 8u);
-        const auto previous = randomSignal (n, 9u);
+        const auto x = dsptest::noise (n, 7u);
+        const auto h = dsptest::noise (n, 8u);
+        const auto previous = dsptest::noise (n, 9u);
 
         AlignedFloats xs (n), hs (n), acc (n), work (n), out (n), impulse (n), unit (n);
         std::copy (x.begin(), x.end(), xs.data);

@@ -491,19 +491,7 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     const int n = buffer.getNumSamples();
     const int numStereo = juce::jmin (numInputs, (int) numChannels);
 
-    if (inputGain.isSmoothing())
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = inputGain.getNextValue();
-            for (int c = 0; c < numStereo; ++c)
-                buffer.getWritePointer (c)[i] *= g;
-        }
-    }
-    else
-    {
-        buffer.applyGain (inputGain.getTargetValue());
-    }
+    applyGainRamp (buffer, inputGain);
 
     for (int c = 0; c < numStereo; ++c)
         dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
@@ -526,25 +514,7 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     if (! effectAfterMix)
         applyInsertEffect (buffer, numInputs);
 
-    if (dryLevel.isSmoothing() || wetLevel.isSmoothing())
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float dg = dryLevel.getNextValue();
-            const float wg = wetLevel.getNextValue();
-            for (int c = 0; c < numInputs; ++c)
-            {
-                float* out = buffer.getWritePointer (c);
-                out[i] = out[i] * wg + dryBuffer.getSample (c, i) * dg;
-            }
-        }
-    }
-    else
-    {
-        buffer.applyGain (wetLevel.getTargetValue());
-        for (int c = 0; c < numStereo; ++c)
-            buffer.addFrom (c, 0, dryBuffer, c, 0, n, dryLevel.getTargetValue());
-    }
+    mixWithRamps (buffer, wetLevel, dryBuffer, dryLevel);
 
     if (effectAfterMix)
         applyInsertEffect (buffer, numInputs);
@@ -557,25 +527,7 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
         for (int c = 0; c < numInputs; ++c)
             reverb.process (buffer.getWritePointer (c), n, c);
 
-        if (reverbDryLevel.isSmoothing() || reverbWetLevel.isSmoothing())
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float p = reverbDryLevel.getNextValue();
-                const float w = reverbWetLevel.getNextValue();
-                for (int c = 0; c < numInputs; ++c)
-                {
-                    float* out = buffer.getWritePointer (c);
-                    out[i] = out[i] * w + preReverbBuffer.getSample (c, i) * p;
-                }
-            }
-        }
-        else
-        {
-            buffer.applyGain (reverbWetLevel.getTargetValue());
-            for (int c = 0; c < numStereo; ++c)
-                buffer.addFrom (c, 0, preReverbBuffer, c, 0, n, reverbDryLevel.getTargetValue());
-        }
+        mixWithRamps (buffer, reverbWetLevel, preReverbBuffer, reverbDryLevel);
     }
     else
     {
@@ -587,18 +539,51 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     for (int c = 0; c < numInputs; ++c)
         clipBlock (buffer.getWritePointer (c), n);
 
-    if (outputGain.isSmoothing())
+    applyGainRamp (buffer, outputGain);
+}
+
+void BrevantAudioProcessor::applyGainRamp (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& gain)
+{
+    const int n = buffer.getNumSamples();
+
+    if (! gain.isSmoothing())
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = outputGain.getNextValue();
-            for (int c = 0; c < numInputs; ++c)
-                buffer.getWritePointer (c)[i] *= g;
-        }
+        buffer.applyGain (gain.getTargetValue());
+        return;
     }
-    else
+
+    for (int i = 0; i < n; ++i)
     {
-        buffer.applyGain (outputGain.getTargetValue());
+        const float g = gain.getNextValue();
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.getWritePointer (c)[i] *= g;
+    }
+}
+
+void BrevantAudioProcessor::mixWithRamps (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& level,
+                                          const juce::AudioBuffer<float>& other,
+                                          juce::LinearSmoothedValue<float>& otherLevel)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = juce::jmin (buffer.getNumChannels(), other.getNumChannels());
+
+    if (! level.isSmoothing() && ! otherLevel.isSmoothing())
+    {
+        buffer.applyGain (level.getTargetValue());
+        for (int c = 0; c < channels; ++c)
+            buffer.addFrom (c, 0, other, c, 0, n, otherLevel.getTargetValue());
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = otherLevel.getNextValue();
+        const float b = level.getNextValue();
+        for (int c = 0; c < channels; ++c)
+        {
+            float* out = buffer.getWritePointer (c);
+            out[i] = out[i] * b + other.getSample (c, i) * a;
+        }
     }
 }
 

@@ -154,6 +154,11 @@ private:
 
     /** Steps 5 on of a block, for at most the prepared number of samples. */
     void processPiece (juce::AudioBuffer<float>& buffer, int numInputs);
+    /** Applies a gain ramp to every channel, as a whole-buffer gain when it does not move. */
+    static void applyGainRamp (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& gain);
+    /** buffer = buffer × level + other × otherLevel, ramped per sample only while a level moves. */
+    static void mixWithRamps (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& level,
+                              const juce::AudioBuffer<float>& other, juce::LinearSmoothedValue<float>& otherLevel);
     void processMonoDelay (float* io, int numSamples);
     void processStereoDelay (float* left, float* right, int numSamples);
     /** The wet sample(s) through the filter (at the main location) and the saturation, at twice

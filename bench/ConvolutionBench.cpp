@@ -56,7 +56,11 @@ std::vector<float> testSignal (int length)
 
 struct OurStereo
 {
-    explicit OurStereo (int block) : blockSize (block), input (testSignal (2 * block)), left ((size_t) block), right ((size_t) block)
+    explicit OurStereo (int block)
+        : blockSize (block),
+          input (testSignal (2 * block)),
+          left ((size_t) block),
+          right ((size_t) block)
     {
         engine = std::make_unique<ConvolutionEngine>();
         engine->prepare (rate, block);
@@ -78,7 +82,9 @@ struct OurStereo
 
 struct ZitaStereo
 {
-    explicit ZitaStereo (int block) : blockSize (block), input (testSignal (2 * block))
+    explicit ZitaStereo (int block)
+        : blockSize (block),
+          input (testSignal (2 * block))
     {
         auto h = preparedResponse();
         // One partition size equal to the quantum: a single level, processed in the caller's thread.

@@ -54,8 +54,8 @@ void delayLine (benchmark::State& state)
     switch (model)
     {
         case oldDigital: line = std::make_unique<DelayLineZeroFade> (&buffer, &writeIndex); break;
-        case tape:       line = std::make_unique<DelayLineLinearFiltRead> (&buffer, &writeIndex); break;
-        case modern:     line = std::make_unique<DelayLineThiran1AllpassFade> (&buffer, &writeIndex); break;
+        case tape: line = std::make_unique<DelayLineLinearFiltRead> (&buffer, &writeIndex); break;
+        case modern: line = std::make_unique<DelayLineThiran1AllpassFade> (&buffer, &writeIndex); break;
     }
 
     const float baseDelay = 24000.37f;

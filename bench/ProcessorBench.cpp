@@ -37,7 +37,7 @@ enum Setting
     plainOldDigital, // every algorithm "No FX"
     plainTape,
     plainModern,
-    defaults,        // as constructed: "Modern", "Low/High Cut" filter, "Hard Clip" saturation
+    defaults, // as constructed: "Modern", "Low/High Cut" filter, "Hard Clip" saturation
     defaultsWithFeedbackAndModulation,
 };
 

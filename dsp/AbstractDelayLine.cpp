@@ -1,7 +1,9 @@
 #include "dsp/AbstractDelayLine.h"
 
 AbstractDelayLine::AbstractDelayLine (juce::AudioBuffer<float>* buffer_, int* writeIndex_)
-    : writeIndex (writeIndex_), length (buffer_->getNumSamples()), buffer (buffer_)
+    : writeIndex (writeIndex_),
+      length (buffer_->getNumSamples()),
+      buffer (buffer_)
 {
 }
 
@@ -49,9 +51,13 @@ void AbstractDelayLine::freezeStep (int newLoopLength)
     loopLength = n;
 }
 
-void AbstractDelayLine::setSlewFrequency (float) {}
+void AbstractDelayLine::setSlewFrequency (float)
+{
+}
 
-void AbstractDelayLine::flushDenormals() {}
+void AbstractDelayLine::flushDenormals()
+{
+}
 
 void AbstractDelayLine::continueLoopFrom (const AbstractDelayLine& other) noexcept
 {

@@ -99,10 +99,7 @@ protected:
         older = data[next];
     }
 
-    bool isLoopingWithin() const noexcept
-    {
-        return loopStart != notLooping && loopLength > 0 && loopLength < length;
-    }
+    bool isLoopingWithin() const noexcept { return loopStart != notLooping && loopLength > 0 && loopLength < length; }
 
     float loopedSample (int delay, int w) const noexcept;
 

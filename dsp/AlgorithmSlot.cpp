@@ -1,7 +1,8 @@
 #include "dsp/AlgorithmSlot.h"
 
 AlgorithmSlot::AlgorithmSlot (int initialIndex)
-    : requestedIndex (initialIndex), currentIndex (initialIndex)
+    : requestedIndex (initialIndex),
+      currentIndex (initialIndex)
 {
 }
 

@@ -21,7 +21,8 @@ void* alignedMalloc (std::size_t numBytes) noexcept
     if (raw == nullptr)
         return nullptr;
 
-    const auto aligned = (reinterpret_cast<std::uintptr_t> (raw) + alignment) & ~static_cast<std::uintptr_t> (alignment - 1);
+    const auto aligned =
+        (reinterpret_cast<std::uintptr_t> (raw) + alignment) & ~static_cast<std::uintptr_t> (alignment - 1);
     auto* block = raw + (aligned - reinterpret_cast<std::uintptr_t> (raw));
     std::memcpy (block - sizeof (void*), &raw, sizeof (void*));
     return block;

@@ -13,14 +13,14 @@
 
 namespace
 {
-constexpr double responseRate = 44100.0;       // rate the built-in response is recorded at
-constexpr int usedResponseFrames = 70560;      // 1.6 s of it
-constexpr int fadeStart = 61740;               // 1.4 s: from here the response fades out linearly
-constexpr float responseEnergy = 0.25f;        // sum of squares after normalising
-constexpr int resamplerPadding = 32;           // zeros after the response for the resampler's tail
-constexpr int smallestBlock = 8;               // gives the smallest FFT the transform supports (32)
-constexpr int largestBlock = 1 << 20;          // keeps the size arithmetic far from overflow
-constexpr int shortBlockLimit = 128;           // up to here the FFT is 4 blocks long, beyond 2
+constexpr double responseRate = 44100.0;  // rate the built-in response is recorded at
+constexpr int usedResponseFrames = 70560; // 1.6 s of it
+constexpr int fadeStart = 61740;          // 1.4 s: from here the response fades out linearly
+constexpr float responseEnergy = 0.25f;   // sum of squares after normalising
+constexpr int resamplerPadding = 32;      // zeros after the response for the resampler's tail
+constexpr int smallestBlock = 8;          // gives the smallest FFT the transform supports (32)
+constexpr int largestBlock = 1 << 20;     // keeps the size arithmetic far from overflow
+constexpr int shortBlockLimit = 128;      // up to here the FFT is 4 blocks long, beyond 2
 constexpr float antiDenormal = 1e-8f;
 constexpr int busyPollMilliseconds = 10;
 
@@ -79,7 +79,7 @@ void ConvolutionEngine::prepare (double rate, int newBlockSize)
         requestedPreparations.fetch_add (1);
     }
 
-    startThread();  // does nothing while the worker runs; it picks the request up itself
+    startThread(); // does nothing while the worker runs; it picks the request up itself
     notify();
 }
 
@@ -110,7 +110,7 @@ void ConvolutionEngine::run()
 
         if (! pending)
         {
-            wait (-1);  // prepare and stopThread both notify
+            wait (-1); // prepare and stopThread both notify
             continue;
         }
 
@@ -128,7 +128,7 @@ void ConvolutionEngine::run()
         const bool usableRate = rate > 0.0 && std::isfinite (rate);
 
         if (usableRate && ! prepareFor (rate, size))
-            return;  // asked to exit, or the response or a buffer could not be had: stays not ready
+            return; // asked to exit, or the response or a buffer could not be had: stays not ready
 
         const juce::ScopedLock sl (settingsLock);
         handledPreparations = request;
@@ -159,7 +159,8 @@ bool ConvolutionEngine::loadResponse (double rate)
         return true;
     }
 
-    auto* stream = new juce::MemoryInputStream (BinaryData::Reverbm7min_wav, (size_t) BinaryData::Reverbm7min_wavSize, false);
+    auto* stream =
+        new juce::MemoryInputStream (BinaryData::Reverbm7min_wav, (size_t) BinaryData::Reverbm7min_wavSize, false);
     juce::WavAudioFormat format;
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
 
@@ -288,7 +289,7 @@ bool ConvolutionEngine::allocateBuffers()
     responseSpectraBlock = allocateFloats (n * partitionCount);
 
     bool ok = fftSetup != nullptr && ifftOutput != nullptr && spectrumSum != nullptr && work != nullptr
-              && responseSpectra != nullptr && responseSpectraBlock != nullptr;
+        && responseSpectra != nullptr && responseSpectraBlock != nullptr;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -297,8 +298,8 @@ bool ConvolutionEngine::allocateBuffers()
         accumulator[ch] = allocateFloats (n);
         fdl[ch] = allocatePointers (fdlLength);
         fdlBlock[ch] = allocateFloats (n * fdlLength);
-        ok = ok && overlap[ch] != nullptr && input[ch] != nullptr && accumulator[ch] != nullptr
-             && fdl[ch] != nullptr && fdlBlock[ch] != nullptr;
+        ok = ok && overlap[ch] != nullptr && input[ch] != nullptr && accumulator[ch] != nullptr && fdl[ch] != nullptr
+            && fdlBlock[ch] != nullptr;
     }
 
     if (! ok)

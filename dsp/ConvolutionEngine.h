@@ -72,7 +72,7 @@ private:
     juce::AudioBuffer<float> loadedResponse;
     juce::AudioBuffer<float> preparedResponse;
     double preparedRate = 0.0;
-    int usedLength = 0;                           // L: response samples the current run uses
+    int usedLength = 0; // L: response samples the current run uses
     int irLength = 0;
 
     RealFFTSetup* fftSetup = nullptr;
@@ -84,14 +84,14 @@ private:
     float* accumulator[numChannels] {};
     float* spectrumSum = nullptr;
     float* work = nullptr;
-    float* responseSpectraBlock = nullptr;        // B spectra in one block; responseSpectra points into it
-    float* fdlBlock[numChannels] {};              // C spectra per channel in one block
-    int fftSize = 0;                              // N
+    float* responseSpectraBlock = nullptr; // B spectra in one block; responseSpectra points into it
+    float* fdlBlock[numChannels] {};       // C spectra per channel in one block
+    int fftSize = 0;                       // N
     int currentSlot[numChannels] {};
-    int partitionCount = 0;                       // B
-    int blockLength = 0;                          // A
+    int partitionCount = 0; // B
+    int blockLength = 0;    // A
     int fillPosition[numChannels] {};
-    int fdlLength = 0;                            // C
+    int fdlLength = 0; // C
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };

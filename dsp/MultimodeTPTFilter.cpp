@@ -45,7 +45,8 @@ void MultimodeTPTFilter::setGain (float newGain) noexcept
     markTypeSettingChanged();
 }
 
-void MultimodeTPTFilter::setBiquadCoefficients (float newB0, float newB1, float newB2, float newA1, float newA2) noexcept
+void MultimodeTPTFilter::setBiquadCoefficients (float newB0, float newB1, float newB2, float newA1,
+                                                float newA2) noexcept
 {
     b0.store (newB0);
     b1.store (newB1);
@@ -98,7 +99,8 @@ void MultimodeTPTFilter::computeCoefficients (float& mixLowPass, float& mixBandP
     const float A = linearGain > 0.0f ? std::sqrt (linearGain) : 0.0f; // also 0 for NaN
     const double q = Q.load (std::memory_order_relaxed);
     const float qf = (float) q;
-    const float t = (float) std::tan (cutoff.load (std::memory_order_relaxed) * juce::MathConstants<double>::pi / sampleRate);
+    const float t =
+        (float) std::tan (cutoff.load (std::memory_order_relaxed) * juce::MathConstants<double>::pi / sampleRate);
 
     g = t;
     k = 1.0f / qf;
@@ -132,9 +134,7 @@ void MultimodeTPTFilter::computeCoefficients (float& mixLowPass, float& mixBandP
             mixBandPass = A / qf;
             mixHighPass = A * A;
             break;
-        case notch:
-            mixHighPass = 1.0f;
-            break;
+        case notch: mixHighPass = 1.0f; break;
         case allPass:
             mixBandPass = -1.0f / qf;
             mixHighPass = 1.0f;

@@ -36,8 +36,8 @@ void OnePoleTPTFilter::updateCoefficients() noexcept
 
     switch (type.load (std::memory_order_relaxed))
     {
-        case lowPass:  output = &lp; break;
+        case lowPass: output = &lp; break;
         case highPass: output = &hp; break;
-        default:       output = &ap; break;
+        default: output = &ap; break;
     }
 }

@@ -16,28 +16,40 @@ constexpr int maxFactors = 13;
 constexpr float twoPi = 6.2831855f;
 constexpr float sqrtHalf = 0.70710677f;
 constexpr float sqrtTwo = 1.4142135f;
-constexpr float radix3Real = -0.5f;        // cos (2 pi / 3)
-constexpr float radix3Imag = 0.8660254f;   // sin (2 pi / 3)
-constexpr float radix5Real1 = 0.309017f;   // cos (2 pi / 5)
-constexpr float radix5Imag1 = 0.9510565f;  // sin (2 pi / 5)
-constexpr float radix5Real2 = -0.809017f;  // cos (4 pi / 5)
-constexpr float radix5Imag2 = 0.5877852f;  // sin (4 pi / 5)
+constexpr float radix3Real = -0.5f;       // cos (2 pi / 3)
+constexpr float radix3Imag = 0.8660254f;  // sin (2 pi / 3)
+constexpr float radix5Real1 = 0.309017f;  // cos (2 pi / 5)
+constexpr float radix5Imag1 = 0.9510565f; // sin (2 pi / 5)
+constexpr float radix5Real2 = -0.809017f; // cos (4 pi / 5)
+constexpr float radix5Imag2 = 0.5877852f; // sin (4 pi / 5)
 
-inline v4 add (v4 a, v4 b) noexcept { return _mm_add_ps (a, b); }
-inline v4 sub (v4 a, v4 b) noexcept { return _mm_sub_ps (a, b); }
-inline v4 mul (v4 a, v4 b) noexcept { return _mm_mul_ps (a, b); }
-inline v4 splat (float x) noexcept { return _mm_set1_ps (x); }
+inline v4 add (v4 a, v4 b) noexcept
+{
+    return _mm_add_ps (a, b);
+}
+inline v4 sub (v4 a, v4 b) noexcept
+{
+    return _mm_sub_ps (a, b);
+}
+inline v4 mul (v4 a, v4 b) noexcept
+{
+    return _mm_mul_ps (a, b);
+}
+inline v4 splat (float x) noexcept
+{
+    return _mm_set1_ps (x);
+}
 
 // The radix passes follow the classic mixed-radix real FFT. Indexing is 1-based as in its usual
 // description: a forward pass reads cc (ido, l1, ip) and writes ch (ido, ip, l1); a backward pass
 // reads cc (ido, ip, l1) and writes ch (ido, l1, ip). wa (i) is the twiddle i of the pass.
 
 // Index macros in that 1-based form: forward cc (i, k, j) / ch (i, j, k), backward cc (i, j, k) / ch (i, k, j).
-#define CC_F(i, k, j) cc[(i) - 1 + ido * (((k) - 1) + l1 * ((j) - 1))]
-#define CH_F(i, j, k) ch[(i) - 1 + ido * (((j) - 1) + ip * ((k) - 1))]
-#define CC_B(i, j, k) cc[(i) - 1 + ido * (((j) - 1) + ip * ((k) - 1))]
-#define CH_B(i, k, j) ch[(i) - 1 + ido * (((k) - 1) + l1 * ((j) - 1))]
-#define WA(w, i) splat ((w)[(i) - 1])
+#define CC_F(i, k, j) cc[(i) -1 + ido * (((k) -1) + l1 * ((j) -1))]
+#define CH_F(i, j, k) ch[(i) -1 + ido * (((j) -1) + ip * ((k) -1))]
+#define CC_B(i, j, k) cc[(i) -1 + ido * (((j) -1) + ip * ((k) -1))]
+#define CH_B(i, k, j) ch[(i) -1 + ido * (((k) -1) + l1 * ((j) -1))]
+#define WA(w, i) splat ((w)[(i) -1])
 
 // (re, im) times the conjugate of the twiddle (wr, wi).
 inline void mulConj (v4& re, v4& im, v4 wr, v4 wi) noexcept
@@ -361,10 +373,12 @@ void backward4 (int ido, int l1, const v4* cc, v4* ch, const float* wa1, const f
     }
 }
 
-void forward5 (int ido, int l1, const v4* cc, v4* ch, const float* wa1, const float* wa2, const float* wa3, const float* wa4) noexcept
+void forward5 (int ido, int l1, const v4* cc, v4* ch, const float* wa1, const float* wa2, const float* wa3,
+               const float* wa4) noexcept
 {
     constexpr int ip = 5;
-    const v4 tr11 = splat (radix5Real1), ti11 = splat (radix5Imag1), tr12 = splat (radix5Real2), ti12 = splat (radix5Imag2);
+    const v4 tr11 = splat (radix5Real1), ti11 = splat (radix5Imag1), tr12 = splat (radix5Real2),
+             ti12 = splat (radix5Imag2);
 
     for (int k = 1; k <= l1; ++k)
     {
@@ -425,10 +439,12 @@ void forward5 (int ido, int l1, const v4* cc, v4* ch, const float* wa1, const fl
         }
 }
 
-void backward5 (int ido, int l1, const v4* cc, v4* ch, const float* wa1, const float* wa2, const float* wa3, const float* wa4) noexcept
+void backward5 (int ido, int l1, const v4* cc, v4* ch, const float* wa1, const float* wa2, const float* wa3,
+                const float* wa4) noexcept
 {
     constexpr int ip = 5;
-    const v4 tr11 = splat (radix5Real1), ti11 = splat (radix5Imag1), tr12 = splat (radix5Real2), ti12 = splat (radix5Imag2);
+    const v4 tr11 = splat (radix5Real1), ti11 = splat (radix5Imag1), tr12 = splat (radix5Real2),
+             ti12 = splat (radix5Imag2);
 
     for (int k = 1; k <= l1; ++k)
     {
@@ -558,7 +574,7 @@ void combineLanes (const RealFFTSetup& s, const v4* y, float* outFloats) noexcep
         v4 r1 = y[8 * k + 1], i1 = y[8 * k + 2];
         v4 r2 = y[8 * k + 3], i2 = y[8 * k + 4];
         v4 r3 = y[8 * k + 5], i3 = y[8 * k + 6];
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);  // now r_l = Re Y_l over the four bins
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // now r_l = Re Y_l over the four bins
         _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
 
         const float* tw = s.combineTwiddles + 24 * k;
@@ -573,13 +589,13 @@ void combineLanes (const RealFFTSetup& s, const v4* y, float* outFloats) noexcep
         const v4 zero = _mm_setzero_ps();
 
         v4* o = out + 8 * k;
-        o[0] = add (ar, br);                   // X[b]
+        o[0] = add (ar, br); // X[b]
         o[1] = add (ai, bi);
-        o[2] = sub (cr, di);                   // X[N/4 - b] = conj (C + iD)
+        o[2] = sub (cr, di); // X[N/4 - b] = conj (C + iD)
         o[3] = sub (zero, add (ci, dr));
-        o[4] = add (cr, di);                   // X[N/4 + b] = C - iD
+        o[4] = add (cr, di); // X[N/4 + b] = C - iD
         o[5] = sub (ci, dr);
-        o[6] = sub (ar, br);                   // X[N/2 - b] = conj (A - B)
+        o[6] = sub (ar, br); // X[N/2 - b] = conj (A - B)
         o[7] = sub (bi, ai);
     }
 
@@ -612,10 +628,10 @@ void separateLanes (const RealFFTSetup& s, const float* inFloats, v4* y) noexcep
     for (int k = 0; k < blocks; ++k)
     {
         const v4* g = in + 8 * k;
-        const v4 s0r = g[0], s0i = g[1];                 // X[b]
-        const v4 s1r = g[4], s1i = g[5];                 // X[b + N/4]
-        const v4 s2r = g[6], s2i = sub (zero, g[7]);     // X[b + N/2]
-        const v4 s3r = g[2], s3i = sub (zero, g[3]);     // X[b + 3N/4]
+        const v4 s0r = g[0], s0i = g[1];             // X[b]
+        const v4 s1r = g[4], s1i = g[5];             // X[b + N/4]
+        const v4 s2r = g[6], s2i = sub (zero, g[7]); // X[b + N/2]
+        const v4 s3r = g[2], s3i = sub (zero, g[3]); // X[b + 3N/4]
 
         const v4 ar = add (s0r, s2r), ai = add (s0i, s2i);
         const v4 br = add (s1r, s3r), bi = add (s1i, s3i);
@@ -632,7 +648,7 @@ void separateLanes (const RealFFTSetup& s, const float* inFloats, v4* y) noexcep
         mulConj (r2, i2, _mm_load_ps (tw + 8), _mm_load_ps (tw + 12));
         mulConj (r3, i3, _mm_load_ps (tw + 16), _mm_load_ps (tw + 20));
 
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);  // back to one vector per bin, one lane per sub-sequence
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3); // back to one vector per bin, one lane per sub-sequence
         _MM_TRANSPOSE4_PS (i0, i1, i2, i3);
 
         if (k > 0)
@@ -650,15 +666,13 @@ void separateLanes (const RealFFTSetup& s, const float* inFloats, v4* y) noexcep
     }
 
     const float x0 = inFloats[0], xHalf = inFloats[4];
-    const float pr = inFloats[8], pi = inFloats[12];     // X[N/8]
-    const float qr = inFloats[16], qi = inFloats[20];    // X[N/4]
-    const float ur = inFloats[24], ui = inFloats[28];    // X[3N/8]
+    const float pr = inFloats[8], pi = inFloats[12];  // X[N/8]
+    const float qr = inFloats[16], qi = inFloats[20]; // X[N/4]
+    const float ur = inFloats[24], ui = inFloats[28]; // X[3N/8]
 
     const float sum = x0 + xHalf, diff = x0 - xHalf;
     y[0] = _mm_setr_ps (sum + 2.0f * qr, diff - 2.0f * qi, sum - 2.0f * qr, diff + 2.0f * qi);
-    y[m - 1] = _mm_setr_ps (2.0f * (pr + ur),
-                            sqrtTwo * ((pr - ur) - (pi + ui)),
-                            2.0f * (ui - pi),
+    y[m - 1] = _mm_setr_ps (2.0f * (pr + ur), sqrtTwo * ((pr - ur) - (pi + ui)), 2.0f * (ui - pi),
                             sqrtTwo * ((ur - pr) - (pi + ui)));
 }
 
@@ -850,7 +864,8 @@ void realFFTDestroySetup (RealFFTSetup* setup)
     std::free (setup);
 }
 
-void realFFTTransform (const RealFFTSetup* setup, const float* input, float* output, float* work, int direction) noexcept
+void realFFTTransform (const RealFFTSetup* setup, const float* input, float* output, float* work,
+                       int direction) noexcept
 {
     if (direction == realFFTForward)
         forwardTransform (*setup, input, output, work);
@@ -858,7 +873,8 @@ void realFFTTransform (const RealFFTSetup* setup, const float* input, float* out
         backwardTransform (*setup, input, output, work);
 }
 
-void realFFTConvolveAccumulate (const RealFFTSetup* setup, const float* a, const float* b, float* ab, float scale) noexcept
+void realFFTConvolveAccumulate (const RealFFTSetup* setup, const float* a, const float* b, float* ab,
+                                float scale) noexcept
 {
     const float dc = ab[0], nyquist = ab[4];
     const v4 s = splat (scale);

@@ -17,13 +17,13 @@
     Every buffer must be 16-byte aligned (alignedMalloc gives 32). */
 struct RealFFTSetup
 {
-    int size;                // N
-    int complexVectorCount;  // N / 8
-    int factors[15];         // [0] = N/4, [1] = number of passes, then the radix of each pass
-    int kind;                // 0 = real, the only kind
-    float* data;             // N floats from alignedMalloc, both twiddle tables
-    float* combineTwiddles;  // = data, 3N/4 floats for the step over the lanes
-    float* laneTwiddles;     // = data + 3N/4, N/4 floats for the radix passes
+    int size;               // N
+    int complexVectorCount; // N / 8
+    int factors[15];        // [0] = N/4, [1] = number of passes, then the radix of each pass
+    int kind;               // 0 = real, the only kind
+    float* data;            // N floats from alignedMalloc, both twiddle tables
+    float* combineTwiddles; // = data, 3N/4 floats for the step over the lanes
+    float* laneTwiddles;    // = data + 3N/4, N/4 floats for the radix passes
 };
 
 /** Returns null when N/4 has a prime factor other than 2, 3 and 5, when N is not a positive
@@ -41,7 +41,9 @@ enum RealFFTDirection
 
 /** Forward: N time samples to the internal spectrum; backward: the reverse. work holds N floats
     and differs from output; input may equal output. */
-void realFFTTransform (const RealFFTSetup* setup, const float* input, float* output, float* work, int direction) noexcept;
+void realFFTTransform (const RealFFTSetup* setup, const float* input, float* output, float* work,
+                       int direction) noexcept;
 
 /** ab += a x b x scale, bin by bin, in the internal order. */
-void realFFTConvolveAccumulate (const RealFFTSetup* setup, const float* a, const float* b, float* ab, float scale) noexcept;
+void realFFTConvolveAccumulate (const RealFFTSetup* setup, const float* a, const float* b, float* ab,
+                                float scale) noexcept;

@@ -8,7 +8,7 @@ namespace
 {
 constexpr int highQuality = 1;
 constexpr int lastInput = 1;
-}
+} // namespace
 
 Resampler::~Resampler()
 {
@@ -23,7 +23,8 @@ void Resampler::prepare (double newSourceRate, double newTargetRate, int newInpu
     const bool lengthChanged = newOutputLength != outputLength;
     outputLength = newOutputLength;
 
-    const bool ratesUsable = sourceRate > 0.0 && targetRate > 0.0 && std::isfinite (sourceRate) && std::isfinite (targetRate);
+    const bool ratesUsable =
+        sourceRate > 0.0 && targetRate > 0.0 && std::isfinite (sourceRate) && std::isfinite (targetRate);
     ratio = ratesUsable ? targetRate / sourceRate : 0.0;
 
     if (! ratesUsable)
@@ -56,7 +57,8 @@ int Resampler::process (const float* in, float* out)
 
     int inputUsed = 0;
     // libresample only reads its input, but its interface is not const-correct.
-    return resample_process (handle, ratio, const_cast<float*> (in), inputLength, lastInput, &inputUsed, out, outputLength);
+    return resample_process (handle, ratio, const_cast<float*> (in), inputLength, lastInput, &inputUsed, out,
+                             outputLength);
 }
 
 void Resampler::close()

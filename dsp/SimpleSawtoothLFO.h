@@ -21,10 +21,7 @@ public:
     }
 
 private:
-    static float shape (double p) noexcept
-    {
-        return 2.0f * (float) (p * (1.0 / twoPi)) - 1.0f;
-    }
+    static float shape (double p) noexcept { return 2.0f * (float) (p * (1.0 / twoPi)) - 1.0f; }
 
     double phaseIncrement = 0.0;
     double phase = 0.0;

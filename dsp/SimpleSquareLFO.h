@@ -21,10 +21,7 @@ public:
     }
 
 private:
-    static float shape (double p) noexcept
-    {
-        return p < pi ? 1.0f : -1.0f;
-    }
+    static float shape (double p) noexcept { return p < pi ? 1.0f : -1.0f; }
 
     double phaseIncrement = 0.0;
     double phase = 0.0;

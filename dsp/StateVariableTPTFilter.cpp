@@ -49,8 +49,8 @@ void StateVariableTPTFilter::updateCoefficients() noexcept
 
     switch (type.load (std::memory_order_relaxed))
     {
-        case lowPass:  output = &lp; break;
+        case lowPass: output = &lp; break;
         case bandPass: output = &bp; break;
-        default:       output = &hp; break;
+        default: output = &hp; break;
     }
 }

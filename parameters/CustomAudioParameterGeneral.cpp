@@ -6,10 +6,9 @@ namespace juce
 CustomAudioParameterGeneral::CustomAudioParameterGeneral (const String& parameterID, const String& parameterName,
                                                           const String& parameterLabel, bool isMeta,
                                                           AudioProcessor::WrapperType wrapper)
-    : AudioProcessorParameterWithID (ParameterID { parameterID, 1 }, parameterName,
-                                     AudioProcessorParameterWithIDAttributes().withLabel (parameterLabel)
-                                                                              .withMeta (isMeta)
-                                                                              .withAutomatable (true)),
+    : AudioProcessorParameterWithID (
+        ParameterID { parameterID, 1 }, parameterName,
+        AudioProcessorParameterWithIDAttributes().withLabel (parameterLabel).withMeta (isMeta).withAutomatable (true)),
       metaParameter (isMeta),
       wrapperType (wrapper)
 {

@@ -24,12 +24,12 @@ const char* const olderStateTag = "QUORVANEXML";
 const char* const presetAttribute = "PRESET";
 constexpr int olderEffectCount = 4;
 
-constexpr float silentDb = -100.0f;           // gains at or below it are 0
-constexpr float expanderRangeDb = 60.0f;      // "ATTACK" 0 ... 100 % spans -40 ... +20 dB
+constexpr float silentDb = -100.0f;      // gains at or below it are 0
+constexpr float expanderRangeDb = 60.0f; // "ATTACK" 0 ... 100 % spans -40 ... +20 dB
 constexpr float expanderLowestDb = -40.0f;
 constexpr float expanderHighestDb = 20.0f;
 constexpr int minimumDelaySamples = 10;
-constexpr double modulationSeconds = 0.0075;  // centre of the modulation line, swung by the oscillator
+constexpr double modulationSeconds = 0.0075; // centre of the modulation line, swung by the oscillator
 constexpr float outputClip = 4.0f;
 constexpr float percent = 0.01f;
 constexpr float modulationDepthPerPercent = 0.005f;
@@ -63,8 +63,9 @@ void clipBlock (float* samples, int numSamples) noexcept
 } // namespace
 
 BrevantAudioProcessor::BrevantAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     oversampledBuffer.setSize (numChannels, 2);
     oversampledBuffer.clear();
@@ -120,20 +121,26 @@ void BrevantAudioProcessor::addParameters()
     const auto wrapper = wrapperType;
     const auto changed = [this] { onParameterChanged(); };
 
-    auto addFloat = [&] (const juce::String& id, const juce::String& name, float min, float max, float hostDefault, float initial,
-                         const char* label) {
-        auto* p = new juce::CustomAudioParameterFloat (id, name, min, max, hostDefault, initial, changed, label, wrapper);
+    auto addFloat = [&] (const juce::String& id, const juce::String& name, float min, float max, float hostDefault,
+                         float initial, const char* label)
+    {
+        auto* p =
+            new juce::CustomAudioParameterFloat (id, name, min, max, hostDefault, initial, changed, label, wrapper);
         addParameter (p);
         return p;
     };
-    auto addLog = [&] (const juce::String& id, const juce::String& name, double min, double max, double hostDefault, double initial,
-                       const char* label) {
-        auto* p = new juce::CustomAudioParameterDoubleLog (id, name, min, max, hostDefault, initial, changed, label, wrapper);
+    auto addLog = [&] (const juce::String& id, const juce::String& name, double min, double max, double hostDefault,
+                       double initial, const char* label)
+    {
+        auto* p =
+            new juce::CustomAudioParameterDoubleLog (id, name, min, max, hostDefault, initial, changed, label, wrapper);
         addParameter (p);
         return p;
     };
-    auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices, int hostDefault,
-                          int initial, bool isMeta = false, juce::CustomAudioParameterGeneral::Callback callback = {}) {
+    auto addChoice = [&] (const juce::String& id, const juce::String& name, const juce::StringArray& choices,
+                          int hostDefault, int initial, bool isMeta = false,
+                          juce::CustomAudioParameterGeneral::Callback callback = {})
+    {
         auto* p = new juce::CustomAudioParameterChoice (id, name, choices, hostDefault, initial,
                                                         callback ? std::move (callback) : changed, wrapper, isMeta);
         addParameter (p);
@@ -150,7 +157,8 @@ void BrevantAudioProcessor::addParameters()
     paramDelaySyncL = addChoice ("DELAYSYNCL", "Delay Sync Left", getTempoDivisionNames(), 0, 22);
     paramDelaySyncR = addChoice ("DELAYSYNCR", "Delay Sync Right", getTempoDivisionNames(), 0, 22);
     paramDelayVT = addChoice ("DELAYVT", "Delay Sync Type", { "Free", "BPM", "Host" }, 0, 0);
-    paramDelayBPM = new juce::CustomAudioParameterInt ("DELAYBPM", "Delay BPM", 20, 300, 120, 120, changed, "BPM", wrapper);
+    paramDelayBPM =
+        new juce::CustomAudioParameterInt ("DELAYBPM", "Delay BPM", 20, 300, 120, 120, changed, "BPM", wrapper);
     addParameter (paramDelayBPM);
     paramFeedback = addFloat ("FEEDBACK", "Feedback", 0.0f, 110.0f, 0.0f, 0.0f, "%");
     paramCFeedback = addFloat ("CFEEDBACK", "Cross Feedback", 0.0f, 100.0f, 0.0f, 0.0f, "%");
@@ -159,7 +167,8 @@ void BrevantAudioProcessor::addParameters()
     for (auto* line : delayLines[0])
         delayLineNames.add (line->getName());
     paramDlyType = addChoice ("DLYTYPE", "Delay Line Type", delayLineNames, 2, 2);
-    paramFreeze = new juce::CustomAudioParameterBool ("FREEZE", "Freeze / Looper", false, false, changed, "OFF", "ON", wrapper);
+    paramFreeze =
+        new juce::CustomAudioParameterBool ("FREEZE", "Freeze / Looper", false, false, changed, "OFF", "ON", wrapper);
     addParameter (paramFreeze);
     paramReverb = addFloat ("REVERB", "Reverb", 0.0f, 100.0f, 0.0f, 0.0f, "%");
     paramAttack = addFloat ("ATTACK", "Attack", 0.0f, 100.0f, 0.0f, 0.0f, "%");
@@ -169,31 +178,29 @@ void BrevantAudioProcessor::addParameters()
     paramModFiltRate = addLog ("MODFILTRATE", "LFO Rate", 0.05, 20.0, 1.0, 1.0, "Hz");
     paramModEnvAmount = addFloat ("MODENVAMOUNT", "Filter EF", -100.0f, 100.0f, 0.0f, 0.0f, "%");
 
-    paramFiltAlgo = addChoice ("FILTALGO", "Filter Type",
-                               { "No FX", "Low/High Cut", "Low/High Sh.", "Japanese", "German/Canad." }, 1, 1, true,
-                               [this] { syncFilterParameters (true); });
+    paramFiltAlgo =
+        addChoice ("FILTALGO", "Filter Type", { "No FX", "Low/High Cut", "Low/High Sh.", "Japanese", "German/Canad." },
+                   1, 1, true, [this] { syncFilterParameters (true); });
     for (int i = 0; i < numFilterParameters; ++i)
     {
         const float value = i == 0 ? 0.0f : 100.0f;
-        paramFiltPrm[(size_t) i] = addFloat (("FILTPRM" + juce::String (i + 1)),
-                                             ("Filter Prm " + juce::String (i + 1)), 0.0f, 100.0f, value,
-                                             value, "%");
+        paramFiltPrm[(size_t) i] = addFloat (("FILTPRM" + juce::String (i + 1)), ("Filter Prm " + juce::String (i + 1)),
+                                             0.0f, 100.0f, value, value, "%");
     }
     paramFiltLoc = addChoice ("FILTLOC", "Filt. Location", { "Main", "Feedback" }, 0, 0);
 
     paramFxAlgo = addChoice ("FXALGO", "Effect Type", { "No FX", "Low/High Cut", "Low/High Sh.", "Phaser", "Tremolo" },
                              0, 0, true, [this] { syncEffectParameters (true); });
     for (int i = 0; i < numEffectParameters; ++i)
-        paramFxPrm[(size_t) i] = addFloat (("FXPRM" + juce::String (i + 1)),
-                                           ("Effect Prm " + juce::String (i + 1)), 0.0f, 100.0f, 0.0f, 0.0f,
-                                           "%");
+        paramFxPrm[(size_t) i] = addFloat (("FXPRM" + juce::String (i + 1)), ("Effect Prm " + juce::String (i + 1)),
+                                           0.0f, 100.0f, 0.0f, 0.0f, "%");
     paramEffLoc = addChoice ("EFFLOC", "FX Location", { "Pre-Mix", "Post-Mix" }, 1, 1);
 
-    paramNlAlgo = addChoice ("NLALGO", "Saturation Type", { "No FX", "Hard Clip", "Soft Clip", "Bitcrusher", "Tube" }, 1,
-                             1, true, [this] { syncSaturationParameters (true); });
+    paramNlAlgo = addChoice ("NLALGO", "Saturation Type", { "No FX", "Hard Clip", "Soft Clip", "Bitcrusher", "Tube" },
+                             1, 1, true, [this] { syncSaturationParameters (true); });
     for (int i = 0; i < numSaturationParameters; ++i)
-        paramNlPrm[(size_t) i] = addFloat (("NLPRM" + juce::String (i + 1)),
-                                           ("Sat Prm " + juce::String (i + 1)), 0.0f, 100.0f, 0.0f, 0.0f, "%");
+        paramNlPrm[(size_t) i] = addFloat (("NLPRM" + juce::String (i + 1)), ("Sat Prm " + juce::String (i + 1)), 0.0f,
+                                           100.0f, 0.0f, 0.0f, "%");
 }
 
 const juce::String BrevantAudioProcessor::getName() const
@@ -364,8 +371,8 @@ void BrevantAudioProcessor::updateFromParameters()
     pushGenericParameters (saturationSlot, paramNlPrm.data(), numSaturationParameters);
 }
 
-void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot, juce::CustomAudioParameterFloat* const* generics,
-                                                   int count)
+void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot,
+                                                   juce::CustomAudioParameterFloat* const* generics, int count)
 {
     auto* algorithm = slot.getRequestedAlgorithm();
     if (algorithm == nullptr)
@@ -385,11 +392,8 @@ float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
 
     switch (paramDelayVT->index.load())
     {
-        case 0:
-            return (float) delay->value.load() * 0.001f;
-        case 1:
-            bpm = paramDelayBPM->value.load();
-            break;
+        case 0: return (float) delay->value.load() * 0.001f;
+        case 1: bpm = paramDelayBPM->value.load(); break;
         default:
             // processBlock stores the play head's tempo before anything asks for a delay.
             bpm = hostBpm.load();
@@ -660,7 +664,8 @@ void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
     const int latency = oversamplingOn ? oversamplerL.latency : 0;
 
     // Constant over the block, so taken once rather than per sample.
-    const float d = limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - (float) latency, line->getLength());
+    const float d =
+        limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - (float) latency, line->getLength());
     const int loopLength = juce::roundToInt (d);
     const auto modLength = (float) modLine->getLength();
     const auto modulationScale = (float) (modulationSeconds * sampleRate);
@@ -721,7 +726,7 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
 
     // Without a running ramp the feedback amounts are the ramps' targets for the whole block.
     const bool feedbackRamping = ownFeedback[0].isSmoothing() || ownFeedback[1].isSmoothing()
-                                 || crossFeedback[0].isSmoothing() || crossFeedback[1].isSmoothing();
+        || crossFeedback[0].isSmoothing() || crossFeedback[1].isSmoothing();
     const float steadyOwnL = ownFeedback[0].getTargetValue(), steadyOwnR = ownFeedback[1].getTargetValue();
     const float steadyCrossL = crossFeedback[0].getTargetValue(), steadyCrossR = crossFeedback[1].getTargetValue();
 

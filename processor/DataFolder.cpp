@@ -40,9 +40,9 @@ juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind
     if (whatToFind == juce::File::findFiles)
         children.removeIf ([] (const juce::File& f) { return ! f.hasFileExtension (getPresetExtension()); });
 
-    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
-    });
+    std::sort (children.begin(), children.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName().compareIgnoreCase (b.getFileName()) < 0; });
     return children;
 }
 
@@ -58,8 +58,8 @@ juce::File getBaseFolder (bool useAppData)
 
     if (useAppData)
         return o.appData != juce::File()
-                   ? o.appData
-                   : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("./");
+            ? o.appData
+            : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("./");
 
     return o.plugin != juce::File() ? o.plugin : pluginBaseFolder();
 }
@@ -96,8 +96,10 @@ juce::String getPresetExtension()
 
 bool checkDataFolders()
 {
-    const bool underAppData = getPresetsFolder (true, false).isDirectory() && getTutorialFolder (true, false).isDirectory();
-    const bool besidePlugin = getPresetsFolder (false, false).isDirectory() && getTutorialFolder (false, false).isDirectory();
+    const bool underAppData =
+        getPresetsFolder (true, false).isDirectory() && getTutorialFolder (true, false).isDirectory();
+    const bool besidePlugin =
+        getPresetsFolder (false, false).isDirectory() && getTutorialFolder (false, false).isDirectory();
 
     return (underAppData || besidePlugin) && getTutorialIndexFile().existsAsFile();
 }

@@ -20,8 +20,8 @@
 namespace
 {
 constexpr int sampleRate = 44100;
-constexpr int frameCount = 2 * sampleRate;          // 2 s; the plug-in uses the first 1.6 s
-constexpr double decaySeconds = 1.8;                 // time to fall by 60 dB
+constexpr int frameCount = 2 * sampleRate; // 2 s; the plug-in uses the first 1.6 s
+constexpr double decaySeconds = 1.8;       // time to fall by 60 dB
 constexpr double highPassHz = 80.0;
 constexpr double lowPassHz = 5000.0;
 constexpr double endFadeSeconds = 0.2;
@@ -30,10 +30,10 @@ constexpr double pi = 3.14159265358979323846;
 
 struct SpringSettings
 {
-    int loopDelay;          // samples for one round trip, without the chain
-    int allpassCount;       // length of the dispersive chain
-    double allpassCoeff;    // its coefficient: larger = stronger chirp
-    double loopDamping;     // share of the highs lost per round trip
+    int loopDelay;       // samples for one round trip, without the chain
+    int allpassCount;    // length of the dispersive chain
+    double allpassCoeff; // its coefficient: larger = stronger chirp
+    double loopDamping;  // share of the highs lost per round trip
     double level;
 };
 
@@ -45,7 +45,10 @@ constexpr SpringSettings springs[] = {
 class Allpass
 {
 public:
-    explicit Allpass (double coeff) : a (coeff) {}
+    explicit Allpass (double coeff)
+        : a (coeff)
+    {
+    }
 
     // (a + z^-1) / (1 + a z^-1)
     double process (double x) noexcept
@@ -99,7 +102,8 @@ class Spring
 {
 public:
     explicit Spring (const SpringSettings& s)
-        : settings (s), delay ((size_t) s.loopDelay, 0.0)
+        : settings (s),
+          delay ((size_t) s.loopDelay, 0.0)
     {
         chain.reserve ((size_t) s.allpassCount);
         for (int i = 0; i < s.allpassCount; ++i)
@@ -131,7 +135,7 @@ private:
     size_t position = 0;
     double loopGain = 0.0;
     double lows = 0.0;
-    static constexpr double lowSplit = 0.5;  // one-pole split near 5 kHz
+    static constexpr double lowSplit = 0.5; // one-pole split near 5 kHz
 };
 
 // 32-bit linear congruential noise in [-1, 1): the same numbers on every platform.
@@ -156,8 +160,8 @@ std::vector<float> makeResponse()
 
     Noise noise;
     Biquad washFilter = Biquad::lowPass (2500.0);
-    Biquad bandFilters[] = { Biquad::highPass (highPassHz), Biquad::highPass (highPassHz),
-                             Biquad::lowPass (lowPassHz), Biquad::lowPass (lowPassHz) };
+    Biquad bandFilters[] = { Biquad::highPass (highPassHz), Biquad::highPass (highPassHz), Biquad::lowPass (lowPassHz),
+                             Biquad::lowPass (lowPassHz) };
 
     const double washLevel = 0.02;
     const double washDecay = std::pow (10.0, -3.0 / (decaySeconds * 0.8 * sampleRate));
@@ -230,8 +234,8 @@ std::vector<unsigned char> makeWav (const std::vector<float>& samples)
     putTag (b, "WAVE");
     putTag (b, "fmt ");
     putU32 (b, 16);
-    putU16 (b, 3);                  // IEEE float
-    putU16 (b, 1);                  // mono
+    putU16 (b, 3); // IEEE float
+    putU16 (b, 1); // mono
     putU32 (b, sampleRate);
     putU32 (b, sampleRate * 4);
     putU16 (b, 4);

@@ -1,6 +1,6 @@
 # Installs the Debian packages the build and the tests need, when any is missing (apt-get; sudo when not root).
 quorvane_packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config clang-format git
     juce-modules-source libresample1-dev
     libgtest-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
     lilv-utils xvfb xauth x11-utils fonts-dejavu-core

@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/packages.sh"
 install_packages
 
+bash "$root/tools/format_check.sh"
+
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
 jobs=$(nproc)
 read -r -a extra <<<"${QUORVANE_CMAKE_ARGS:-}"

@@ -18,20 +18,28 @@ constexpr int blockSize = 512;
 constexpr int numParameters = 40;
 
 const char* const expectedIds[numParameters] = {
-    "INPUT",    "OUTPUT",   "MIX",      "DELAYMODE", "DELAYL",   "DELAYR",     "DELAYSYNCL", "DELAYSYNCR",
-    "DELAYVT",  "DELAYBPM", "FEEDBACK", "CFEEDBACK", "DELAYSLEW", "DLYTYPE",   "FREEZE",     "REVERB",
-    "ATTACK",   "MODAMOUNT", "MODRATE", "MODFILTAMOUNT", "MODFILTRATE", "MODENVAMOUNT", "FILTALGO", "FILTPRM1",
-    "FILTPRM2", "FILTPRM3", "FILTPRM4", "FILTLOC",   "FXALGO",   "FXPRM1",     "FXPRM2",     "FXPRM3",
-    "FXPRM4",   "FXPRM5",   "EFFLOC",   "NLALGO",    "NLPRM1",   "NLPRM2",     "NLPRM3",     "NLPRM4",
+    "INPUT",    "OUTPUT",    "MIX",      "DELAYMODE",     "DELAYL",      "DELAYR",       "DELAYSYNCL", "DELAYSYNCR",
+    "DELAYVT",  "DELAYBPM",  "FEEDBACK", "CFEEDBACK",     "DELAYSLEW",   "DLYTYPE",      "FREEZE",     "REVERB",
+    "ATTACK",   "MODAMOUNT", "MODRATE",  "MODFILTAMOUNT", "MODFILTRATE", "MODENVAMOUNT", "FILTALGO",   "FILTPRM1",
+    "FILTPRM2", "FILTPRM3",  "FILTPRM4", "FILTLOC",       "FXALGO",      "FXPRM1",       "FXPRM2",     "FXPRM3",
+    "FXPRM4",   "FXPRM5",    "EFFLOC",   "NLALGO",        "NLPRM1",      "NLPRM2",       "NLPRM3",     "NLPRM4",
 };
 
 const char* const expectedNames[numParameters] = {
-    "Input", "Output", "Mix", "Delay Mode", "Delay Left", "Delay Right", "Delay Sync Left", "Delay Sync Right",
-    "Delay Sync Type", "Delay BPM", "Feedback", "Cross Feedback", "Delay Slew", "Delay Line Type", "Freeze / Looper",
-    "Reverb", "Attack", "Mod. Amount", "Mod. Rate", "Filter LFO", "LFO Rate", "Filter EF", "Filter Type",
-    "Filter Prm 1", "Filter Prm 2", "Filter Prm 3", "Filter Prm 4", "Filt. Location", "Effect Type", "Effect Prm 1",
-    "Effect Prm 2", "Effect Prm 3", "Effect Prm 4", "Effect Prm 5", "FX Location", "Saturation Type", "Sat Prm 1",
-    "Sat Prm 2", "Sat Prm 3", "Sat Prm 4",
+    "Input",           "Output",           "Mix",
+    "Delay Mode",      "Delay Left",       "Delay Right",
+    "Delay Sync Left", "Delay Sync Right", "Delay Sync Type",
+    "Delay BPM",       "Feedback",         "Cross Feedback",
+    "Delay Slew",      "Delay Line Type",  "Freeze / Looper",
+    "Reverb",          "Attack",           "Mod. Amount",
+    "Mod. Rate",       "Filter LFO",       "LFO Rate",
+    "Filter EF",       "Filter Type",      "Filter Prm 1",
+    "Filter Prm 2",    "Filter Prm 3",     "Filter Prm 4",
+    "Filt. Location",  "Effect Type",      "Effect Prm 1",
+    "Effect Prm 2",    "Effect Prm 3",     "Effect Prm 4",
+    "Effect Prm 5",    "FX Location",      "Saturation Type",
+    "Sat Prm 1",       "Sat Prm 2",        "Sat Prm 3",
+    "Sat Prm 4",
 };
 
 enum class Format
@@ -60,8 +68,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
     {
         auto* lv2 = new juce::LV2PluginFormat();
         manager.addFormat (lv2);
-        lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (QUORVANE_LV2_PATH).getParentDirectory().getFullPathName()),
-                                    false, false);
+        lv2->searchPathsForPlugins (
+            juce::FileSearchPath (juce::File (QUORVANE_LV2_PATH).getParentDirectory().getFullPathName()), false, false);
         identifier = QUORVANE_LV2_URI;
     }
 
@@ -150,10 +158,13 @@ TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
             continue;
         }
 
-        auto found = std::find_if (parameters.begin(), parameters.end(), [i] (auto* p) {
-            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-            return hosted != nullptr && hosted->getParameterID().endsWith (juce::String (":") + expectedIds[i]);
-        });
+        auto found = std::find_if (parameters.begin(), parameters.end(),
+                                   [i] (auto* p)
+                                   {
+                                       auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+                                       return hosted != nullptr
+                                           && hosted->getParameterID().endsWith (juce::String (":") + expectedIds[i]);
+                                   });
         ASSERT_NE (found, parameters.end()) << expectedIds[i];
         inHostOrder.push_back (*found);
     }
@@ -172,8 +183,9 @@ TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
     // LV2 carries the texts of stepped parameters only; hosts print continuous values themselves.
     for (auto [index, normalised, text, discrete] :
          { TextCase { 1, 0.5f, "0.00", false }, TextCase { 3, 1.0f, "Dual/Stereo", true },
-           TextCase { 4, 0.0f, "0.100", false }, TextCase { 6, 0.0f, "1/128 T", true }, TextCase { 9, 0.5f, "160", false },
-           TextCase { 14, 1.0f, "ON", true }, TextCase { 13, 0.0f, "Old Digital", true } })
+           TextCase { 4, 0.0f, "0.100", false }, TextCase { 6, 0.0f, "1/128 T", true },
+           TextCase { 9, 0.5f, "160", false }, TextCase { 14, 1.0f, "ON", true },
+           TextCase { 13, 0.0f, "Old Digital", true } })
     {
         if (discrete || GetParam() == Format::vst3)
         {
@@ -245,8 +257,11 @@ TEST_P (RealHost, RoundTripsItsStateThroughTheHost)
         float normalised;
     };
 
-    const Setting settings[] = { { "Mix", 0.25f }, { "Delay Mode", 0.5f }, { "Feedback", 0.75f },
-                                 { "Freeze / Looper", 1.0f }, { "Delay Left", 0.3f } };
+    const Setting settings[] = { { "Mix", 0.25f },
+                                 { "Delay Mode", 0.5f },
+                                 { "Feedback", 0.75f },
+                                 { "Freeze / Looper", 1.0f },
+                                 { "Delay Left", 0.3f } };
 
     for (auto [name, normalised] : settings)
     {
@@ -292,10 +307,10 @@ TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
     // 100 ms on the logarithmic 0.1 ... 6000 ms scale; 55 % feedback; only the echoes; no filter or
     // saturation, so nothing shapes or shifts them.
     const float hundredMs = (float) (3.0 / (std::log10 (6000.0) + 1.0));
-    const Setting settings[] = { { "Input", 0.0f },        { "Output", 0.5f },         { "Mix", 1.0f },
-                                 { "Delay Mode", 0.0f },   { "Delay Sync Type", 0.0f }, { "Delay Left", hundredMs },
-                                 { "Feedback", 0.5f },     { "Filter Type", 0.0f },     { "Saturation Type", 0.0f },
-                                 { "Mod. Amount", 0.0f },  { "Reverb", 0.0f },          { "Attack", 0.0f } };
+    const Setting settings[] = { { "Input", 0.0f },       { "Output", 0.5f },          { "Mix", 1.0f },
+                                 { "Delay Mode", 0.0f },  { "Delay Sync Type", 0.0f }, { "Delay Left", hundredMs },
+                                 { "Feedback", 0.5f },    { "Filter Type", 0.0f },     { "Saturation Type", 0.0f },
+                                 { "Mod. Amount", 0.0f }, { "Reverb", 0.0f },          { "Attack", 0.0f } };
 
     for (auto [name, normalised] : settings)
     {

@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr int usedFrames = 70560;   // 1.6 s of the built-in response
-constexpr int fadeFrom = 61740;     // 1.4 s
+constexpr int usedFrames = 70560; // 1.6 s of the built-in response
+constexpr int fadeFrom = 61740;   // 1.4 s
 constexpr float tolerance = 2e-5f;
 
 // What a listener should get for a unit impulse at 44.1 kHz: the committed response, faded out
@@ -206,7 +206,7 @@ TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
 {
     const auto& h = expectedResponse();
     const double windowSeconds = 0.1;
-    const int windows = 16;  // 1.6 s
+    const int windows = 16; // 1.6 s
 
     // Large blocks keep the long responses quick to run; the block size is not the subject here.
     const int blockSize = 16384;
@@ -229,7 +229,8 @@ TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
         for (int w = 0; w < windows; ++w)
         {
             const auto at = [&] (double seconds, double r) { return (size_t) std::lround (seconds * r); };
-            const double expected = energyDb (h, at (w * windowSeconds, 44100.0), at ((w + 1) * windowSeconds, 44100.0)) + 10.0 * std::log10 (f);
+            const double expected = energyDb (h, at (w * windowSeconds, 44100.0), at ((w + 1) * windowSeconds, 44100.0))
+                + 10.0 * std::log10 (f);
             const double got = energyDb (y, at (w * windowSeconds, rate), at ((w + 1) * windowSeconds, rate));
             EXPECT_NEAR (got, expected, 0.25) << "window " << w;
         }
@@ -300,7 +301,7 @@ TEST (ConvolutionEngine, DestroyingItWhilePreparingReturnsPromptly)
     for (int delayMs : { 0, 2, 20 })
     {
         auto engine = std::make_unique<ConvolutionEngine>();
-        engine->prepare (192000.0, 1);  // the longest preparation there is
+        engine->prepare (192000.0, 1); // the longest preparation there is
         std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
 
         const auto start = std::chrono::steady_clock::now();

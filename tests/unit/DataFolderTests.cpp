@@ -100,9 +100,9 @@ TEST (PresetMenu, ListsSubFoldersThenRootPresetsSortedWithTheirIds)
 {
     ScratchBaseFolders folders;
     const auto presets = ScratchBaseFolders::makeDataFolder (folders.appData).getChildFile ("Presets");
-    presets.getChildFile ("a/readme.txt").create();           // a folder without presets keeps its number
+    presets.getChildFile ("a/readme.txt").create(); // a folder without presets keeps its number
     presets.getChildFile ("B/second.pst").create();
-    presets.getChildFile ("B/First.PST").create();            // extension matched ignoring case
+    presets.getChildFile ("B/First.PST").create(); // extension matched ignoring case
     presets.getChildFile ("B/notes.txt").create();
     presets.getChildFile ("c/Only.pst").create();
     presets.getChildFile ("Root.pst").create();
@@ -113,14 +113,9 @@ TEST (PresetMenu, ListsSubFoldersThenRootPresetsSortedWithTheirIds)
 
     const std::vector<std::tuple<int, juce::String, bool, int>> expected {
         { 1, "default preset", true, 0 }, // the current path does not exist as written on a case-sensitive disk
-        { 0, "---", false, 0 },
-        { 0, "B", false, 0 },
-        { 3000, "First", true, 1 },
-        { 3001, "second", false, 1 },
-        { 0, "c", false, 0 },
-        { 4000, "Only", false, 1 },
-        { 0, "---", false, 0 },
-        { 1000, "Root", false, 0 },
+        { 0, "---", false, 0 },           { 0, "B", false, 0 },       { 3000, "First", true, 1 },
+        { 3001, "second", false, 1 },     { 0, "c", false, 0 },       { 4000, "Only", false, 1 },
+        { 0, "---", false, 0 },           { 1000, "Root", false, 0 },
     };
 
     ASSERT_EQ (items.size(), expected.size());
@@ -154,8 +149,7 @@ TEST (PresetMenu, TicksTheCurrentPresetIgnoringLetterCase)
     for (const auto& c : { Case { presets.getChildFile ("Sub/Warm.pst"), { 2000 } },
                            Case { presets.getChildFile ("Root.pst"), { 1000 } },
                            Case { presets.getChildFile ("SUB/warm.PST"), { 1, 2000 } },
-                           Case { presets.getChildFile ("Gone.pst"), { 1 } },
-                           Case { File(), { 1 } } })
+                           Case { presets.getChildFile ("Gone.pst"), { 1 } }, Case { File(), { 1 } } })
     {
         juce::Array<int> ids;
         juce::StringArray paths;

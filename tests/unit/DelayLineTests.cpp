@@ -27,15 +27,19 @@ const char* modelName (Model m)
 /** One channel's delay memory and write position, as the processor holds them. */
 struct Ring
 {
-    explicit Ring (int length) : buffer (1, length) { buffer.clear(); }
+    explicit Ring (int length)
+        : buffer (1, length)
+    {
+        buffer.clear();
+    }
 
     std::unique_ptr<AbstractDelayLine> makeLine (Model m)
     {
         switch (m)
         {
             case Model::oldDigital: return std::make_unique<DelayLineZeroFade> (&buffer, &writeIndex);
-            case Model::tape:       return std::make_unique<DelayLineLinearFiltRead> (&buffer, &writeIndex);
-            case Model::modern:     return std::make_unique<DelayLineThiran1AllpassFade> (&buffer, &writeIndex);
+            case Model::tape: return std::make_unique<DelayLineLinearFiltRead> (&buffer, &writeIndex);
+            case Model::modern: return std::make_unique<DelayLineThiran1AllpassFade> (&buffer, &writeIndex);
         }
         return nullptr;
     }
@@ -124,10 +128,8 @@ TEST (DelayLines, FractionalDelaysInterpolateASine)
     };
     const Case cases[] = {
         { Model::oldDigital, 100.7f, 100.0, 1.0e-4 }, // whole samples only
-        { Model::tape, 100.3f, 100.3, 2.0e-3 },
-        { Model::tape, 100.75f, 100.75, 2.0e-3 },
-        { Model::modern, 100.3f, 100.3, 2.0e-3 },
-        { Model::modern, 100.75f, 100.75, 2.0e-3 },
+        { Model::tape, 100.3f, 100.3, 2.0e-3 },       { Model::tape, 100.75f, 100.75, 2.0e-3 },
+        { Model::modern, 100.3f, 100.3, 2.0e-3 },     { Model::modern, 100.75f, 100.75, 2.0e-3 },
         { Model::modern, 1.5f, 1.5, 2.0e-3 }, // below two samples the fraction stays below 0.618
     };
     const double w = 2.0 * dsptest::pi * 480.0 / rate;
@@ -157,7 +159,9 @@ namespace
     every delay except `one` at delay d1 and `two` at delay d2. */
 struct FadeFixture
 {
-    FadeFixture (Model m, double sampleRate, int d0, int d1, int d2 = 0) : ring (8192), line (ring.makeLine (m))
+    FadeFixture (Model m, double sampleRate, int d0, int d1, int d2 = 0)
+        : ring (8192),
+          line (ring.makeLine (m))
     {
         line->prepareToPlay (sampleRate, (float) d0);
         line->reset();
@@ -217,7 +221,7 @@ TEST (DelayLines, DelayChangeDuringAFadeWaitsForItThenFadesFromTheDelayReached)
         out.insert (out.end(), rest.begin(), rest.end());
 
         EXPECT_NEAR (out[1469], 1.0f, 1.0e-5f) << modelName (m); // the first fade runs to its end
-        EXPECT_NEAR (out[1470], 1.0f + 1.0f / 1470.0f, 1.0e-4f);  // then 300 -> 400 starts
+        EXPECT_NEAR (out[1470], 1.0f + 1.0f / 1470.0f, 1.0e-4f); // then 300 -> 400 starts
         EXPECT_NEAR (out[1470 + 734], 1.5f, 1.0e-3f);
         EXPECT_NEAR (out[2 * 1470 - 1], 2.0f, 1.0e-4f);
         EXPECT_EQ (out.back(), 2.0f);
@@ -236,7 +240,9 @@ namespace
     smoothed delay: value = 10000 - delay. */
 struct TapeFixture
 {
-    explicit TapeFixture (float preparedDelay) : ring (4096), line (ring.makeLine (Model::tape))
+    explicit TapeFixture (float preparedDelay)
+        : ring (4096),
+          line (ring.makeLine (Model::tape))
     {
         line->prepareToPlay (rate, preparedDelay);
         line->reset();
@@ -260,7 +266,8 @@ TEST (DelayLines, TapeGlidesFromThePreparedDelayAtTheSlewFrequency)
         f.line->setSlewFrequency (hz);
 
         // The very first read is exactly at the prepared delay, although 300 is asked for.
-        EXPECT_NEAR (f.delayRead (300.0f), 100.0f + 200.0f * 0.0f, 0.02f + 200.0f * (float) (dsptest::pi * hz / rate) * 2.0f);
+        EXPECT_NEAR (f.delayRead (300.0f), 100.0f + 200.0f * 0.0f,
+                     0.02f + 200.0f * (float) (dsptest::pi * hz / rate) * 2.0f);
 
         // A one-pole glide: 63 % of the step after 1 / (2 pi f) seconds, monotonic, no overshoot.
         const int timeConstant = (int) std::lround (rate / (2.0 * dsptest::pi * hz));
@@ -300,7 +307,8 @@ TEST (DelayLines, TapeSlewFrequencyIsLimitedToATenthOfAHertzAndHalfTheRate)
         reference.line->setSlewFrequency (c.used);
 
         for (int i = 0; i < 500; ++i)
-            ASSERT_EQ (limited.delayRead (1000.0f), reference.delayRead (1000.0f)) << c.requested << " Hz, sample " << i;
+            ASSERT_EQ (limited.delayRead (1000.0f), reference.delayRead (1000.0f))
+                << c.requested << " Hz, sample " << i;
     }
 }
 
@@ -367,7 +375,9 @@ namespace
     The ring first holds a loud stale marker, as audio from long ago would be. */
 struct LoopRun
 {
-    LoopRun (Model m, int length, int freezeAtWriteIndex) : ring (length), line (ring.makeLine (m))
+    LoopRun (Model m, int length, int freezeAtWriteIndex)
+        : ring (length),
+          line (ring.makeLine (m))
     {
         line->prepareToPlay (rate, 0.0f);
         line->reset();

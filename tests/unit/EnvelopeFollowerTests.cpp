@@ -7,8 +7,14 @@
 
 namespace
 {
-float dbToGain (float dB) { return std::pow (10.0f, dB / 20.0f); }
-float gainToDb (float g) { return 20.0f * std::log10 (g); }
+float dbToGain (float dB)
+{
+    return std::pow (10.0f, dB / 20.0f);
+}
+float gainToDb (float g)
+{
+    return 20.0f * std::log10 (g);
+}
 } // namespace
 
 TEST (EnvelopeFollower, RmsOfAConstantInputApproachesItsLevel)
@@ -41,7 +47,8 @@ TEST (EnvelopeFollower, AttackAndReleaseSetTheRiseAndFallTimes)
         follower.setRelease (c.releaseMs);
         follower.prepareToPlay (44100.0);
 
-        const auto samplesFor = [] (float ms) { return (int) std::lround (44100.0 * ms / 1000.0 / (2.0 * 3.141592653589793)); };
+        const auto samplesFor = [] (float ms)
+        { return (int) std::lround (44100.0 * ms / 1000.0 / (2.0 * 3.141592653589793)); };
         const int rise = samplesFor (c.attackMs), fall = samplesFor (c.releaseMs);
 
         float level = 0.0f;
@@ -64,12 +71,10 @@ TEST (EnvelopeFollower, ExpanderLowersEachDbBelowTheThresholdByNineMore)
         float thresholdDb, inputDb, expectedGainDb;
     };
     const Case cases[] = {
-        { -20.0f, -30.0f, -90.0f },
-        { -20.0f, -25.0f, -45.0f },
-        { -20.0f, -10.0f, 0.0f },  // above the threshold
-        { 20.0f, 0.0f, -180.0f },  // the highest threshold
+        { -20.0f, -30.0f, -90.0f }, { -20.0f, -25.0f, -45.0f }, { -20.0f, -10.0f, 0.0f }, // above the threshold
+        { 20.0f, 0.0f, -180.0f },                                                         // the highest threshold
         { -40.0f, -50.0f, -90.0f }, // the lowest threshold that still expands
-        { -41.0f, -80.0f, 0.0f },  // below -40 dB the expander is off
+        { -41.0f, -80.0f, 0.0f },   // below -40 dB the expander is off
         { -100.0f, -80.0f, 0.0f },
     };
 
@@ -83,7 +88,8 @@ TEST (EnvelopeFollower, ExpanderLowersEachDbBelowTheThresholdByNineMore)
         const float x = dbToGain (c.inputDb);
         for (int i = 0; i < 44100; ++i)
             gain = follower.getExpanderGain (x);
-        EXPECT_NEAR (gainToDb (gain), c.expectedGainDb, 0.05f) << "threshold " << c.thresholdDb << " input " << c.inputDb;
+        EXPECT_NEAR (gainToDb (gain), c.expectedGainDb, 0.05f)
+            << "threshold " << c.thresholdDb << " input " << c.inputDb;
     }
 }
 

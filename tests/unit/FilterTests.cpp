@@ -33,7 +33,8 @@ void expectResponse (const std::vector<float>& response, const ResponseCase& c)
         if (c.expectedDb[i] < -900.0)
             EXPECT_LT (measured, notchFloorDb) << "type " << c.type << " at " << testFrequencies[i] << " Hz";
         else
-            EXPECT_NEAR (measured, c.expectedDb[i], dbTolerance) << "type " << c.type << " at " << testFrequencies[i] << " Hz";
+            EXPECT_NEAR (measured, c.expectedDb[i], dbTolerance)
+                << "type " << c.type << " at " << testFrequencies[i] << " Hz";
     }
 }
 
@@ -67,26 +68,39 @@ struct BiquadCase
 // Bilinear-transform designs (cookbook formulas) at 48 kHz.
 BiquadCase peaking (const char* name, double f0, double q, double gainDb)
 {
-    const double A = std::pow (10.0, gainDb / 40.0), w = 2.0 * dsptest::pi * f0 / rate, alpha = std::sin (w) / (2.0 * q);
+    const double A = std::pow (10.0, gainDb / 40.0), w = 2.0 * dsptest::pi * f0 / rate,
+                 alpha = std::sin (w) / (2.0 * q);
     const double a0 = 1.0 + alpha / A;
-    return { name, (float) ((1.0 + alpha * A) / a0), (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha * A) / a0),
-             (float) (-2.0 * std::cos (w) / a0), (float) ((1.0 - alpha / A) / a0) };
+    return { name,
+             (float) ((1.0 + alpha * A) / a0),
+             (float) (-2.0 * std::cos (w) / a0),
+             (float) ((1.0 - alpha * A) / a0),
+             (float) (-2.0 * std::cos (w) / a0),
+             (float) ((1.0 - alpha / A) / a0) };
 }
 
 BiquadCase resonantLowPass (const char* name, double f0, double q)
 {
     const double w = 2.0 * dsptest::pi * f0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
     const double a0 = 1.0 + alpha;
-    return { name, (float) ((1.0 - c) / 2.0 / a0), (float) ((1.0 - c) / a0), (float) ((1.0 - c) / 2.0 / a0),
-             (float) (-2.0 * c / a0), (float) ((1.0 - alpha) / a0) };
+    return { name,
+             (float) ((1.0 - c) / 2.0 / a0),
+             (float) ((1.0 - c) / a0),
+             (float) ((1.0 - c) / 2.0 / a0),
+             (float) (-2.0 * c / a0),
+             (float) ((1.0 - alpha) / a0) };
 }
 
 BiquadCase highPass (const char* name, double f0, double q)
 {
     const double w = 2.0 * dsptest::pi * f0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w);
     const double a0 = 1.0 + alpha;
-    return { name, (float) ((1.0 + c) / 2.0 / a0), (float) (-(1.0 + c) / a0), (float) ((1.0 + c) / 2.0 / a0),
-             (float) (-2.0 * c / a0), (float) ((1.0 - alpha) / a0) };
+    return { name,
+             (float) ((1.0 + c) / 2.0 / a0),
+             (float) (-(1.0 + c) / a0),
+             (float) ((1.0 + c) / 2.0 / a0),
+             (float) (-2.0 * c / a0),
+             (float) ((1.0 - alpha) / a0) };
 }
 } // namespace
 
@@ -126,7 +140,8 @@ TEST (TptFilters, OnePoleResponsesHaveTheirMagnitudesInDb)
         filter.prepareToPlay (rate);
         filter.setType (c.type);
         filter.setCutoff (cutoffHz);
-        expectResponse (dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength), c);
+        expectResponse (dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength),
+                        c);
     }
 }
 
@@ -168,7 +183,8 @@ TEST (TptFilters, StateVariableResponsesHaveTheirMagnitudesInDb)
         filter.setType (c.type);
         filter.setCutoff (cutoffHz);
         filter.setQ (0.70710677f);
-        expectResponse (dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength), c);
+        expectResponse (dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength),
+                        c);
     }
 }
 
@@ -206,20 +222,23 @@ TEST (TptFilters, MultimodeNineResponsesHaveTheirMagnitudesInDb)
         filter.setCutoff (cutoffHz);
         filter.setQ (0.7071067811865475);
         settle (filter);
-        expectResponse (dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength), c);
+        expectResponse (dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength),
+                        c);
     }
 }
 
 TEST (TptFilters, MultimodeGainDefaultsToUnityForBellShelfAndTilt)
 {
-    for (int type : { MultimodeTPTFilter::bell, MultimodeTPTFilter::lowShelf, MultimodeTPTFilter::highShelf, MultimodeTPTFilter::tilt })
+    for (int type : { MultimodeTPTFilter::bell, MultimodeTPTFilter::lowShelf, MultimodeTPTFilter::highShelf,
+                      MultimodeTPTFilter::tilt })
     {
         MultimodeTPTFilter filter;
         filter.prepareToPlay (rate);
         filter.setType (type);
         filter.setCutoff (cutoffHz);
         settle (filter);
-        const auto response = dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength);
+        const auto response =
+            dsptest::impulseResponse ([&] (float x) { return filter.processSample (x); }, impulseLength);
         for (double f : testFrequencies)
             EXPECT_NEAR (dsptest::magnitudeDb (response, rate, f), 0.0, dbTolerance) << "type " << type << " at " << f;
     }
@@ -257,10 +276,13 @@ TEST (TptFilters, MultimodeBiquadModeReproducesTheGivenBiquad)
         fresh.setBiquadCoefficients (c.b0, c.b1, c.b2, c.a1, c.a2);
         settle (fresh);
         ReferenceBiquad freshReference { c.b0, c.b1, c.b2, c.a1, c.a2 };
-        const auto measured = dsptest::impulseResponse ([&] (float x) { return fresh.processSample (x); }, impulseLength);
-        const auto expected = dsptest::impulseResponse ([&] (float x) { return (float) freshReference.process (x); }, impulseLength);
+        const auto measured =
+            dsptest::impulseResponse ([&] (float x) { return fresh.processSample (x); }, impulseLength);
+        const auto expected =
+            dsptest::impulseResponse ([&] (float x) { return (float) freshReference.process (x); }, impulseLength);
         for (double f : { 100.0, 500.0, 2000.0, 8000.0 })
-            EXPECT_NEAR (dsptest::magnitudeDb (measured, rate, f), dsptest::magnitudeDb (expected, rate, f), 0.01) << c.name << " at " << f;
+            EXPECT_NEAR (dsptest::magnitudeDb (measured, rate, f), dsptest::magnitudeDb (expected, rate, f), 0.01)
+                << c.name << " at " << f;
     }
 }
 
@@ -278,7 +300,9 @@ TEST (TptFilters, MultimodeBiquadWithBothEndsNegativeFollowsTheUnstableBiquad)
     for (int i = 0; i < 20; ++i)
     {
         const double expected = reference.process (i == 0 ? 1.0 : 0.0);
-        EXPECT_NEAR (filter.processSample (i == 0 ? 1.0f : 0.0f), expected, 1.0e-4 * std::max (1.0, std::abs (expected))) << "sample " << i;
+        EXPECT_NEAR (filter.processSample (i == 0 ? 1.0f : 0.0f), expected,
+                     1.0e-4 * std::max (1.0, std::abs (expected)))
+            << "sample " << i;
     }
 }
 
@@ -389,7 +413,8 @@ TEST (TptFilters, FlushClearsTinyStatesButKeepsLargerOnes)
         bool kept;
     };
 
-    for (const auto& c : { Case { 1.0e-8f, false }, Case { -1.0e-8f, false }, Case { 2.0e-8f, true }, Case { -2.0e-8f, true } })
+    for (const auto& c :
+         { Case { 1.0e-8f, false }, Case { -1.0e-8f, false }, Case { 2.0e-8f, true }, Case { -2.0e-8f, true } })
     {
         OnePoleTPTFilter filter;
         filter.prepareToPlay (rate);

@@ -16,11 +16,10 @@ TEST (Mapping, GainsAndMixLevelsFollowTheirParameters)
         float inputGain, outputGain, dry, wet;
     };
 
-    for (const auto& c : { Case { 40.0f, -20.0f, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f },
-                           Case { 0.0f, 20.0f, 25.0f, 1.0f, 10.0f, 1.0f, 0.5f },
-                           Case { 20.0f, 0.0f, 50.0f, 10.0f, 1.0f, 1.0f, 1.0f },
-                           Case { 0.0f, 0.0f, 75.0f, 1.0f, 1.0f, 0.5f, 1.0f },
-                           Case { 0.0f, 0.0f, 100.0f, 1.0f, 1.0f, 0.0f, 1.0f } })
+    for (const auto& c :
+         { Case { 40.0f, -20.0f, 0.0f, 100.0f, 0.1f, 1.0f, 0.0f }, Case { 0.0f, 20.0f, 25.0f, 1.0f, 10.0f, 1.0f, 0.5f },
+           Case { 20.0f, 0.0f, 50.0f, 10.0f, 1.0f, 1.0f, 1.0f }, Case { 0.0f, 0.0f, 75.0f, 1.0f, 1.0f, 0.5f, 1.0f },
+           Case { 0.0f, 0.0f, 100.0f, 1.0f, 1.0f, 0.0f, 1.0f } })
     {
         Rig::setFloat (p.paramInput, c.input);
         Rig::setFloat (p.paramOutput, c.output);
@@ -44,8 +43,8 @@ TEST (Mapping, AttackSetsTheExpanderThresholdFromOffToPlusTwentyDecibels)
         float attack, thresholdDb;
     };
 
-    for (auto [attack, thresholdDb] : { Case { 0.0f, -100.0f }, Case { 1.0f, -39.4f }, Case { 50.0f, -10.0f },
-                                        Case { 100.0f, 20.0f } })
+    for (auto [attack, thresholdDb] :
+         { Case { 0.0f, -100.0f }, Case { 1.0f, -39.4f }, Case { 50.0f, -10.0f }, Case { 100.0f, 20.0f } })
     {
         Rig::setFloat (p.paramAttack, attack);
         p.updateFromParameters();
@@ -63,12 +62,11 @@ TEST (Mapping, FeedbackAmountsFollowTheDelayModeAndTheInputChannels)
     };
 
     const Case cases[] = {
-        { 2, 0, 110.0f, 40.0f, { 1.1f, 1.1f }, { 0.0f, 0.0f } },   // "Single" ignores the cross amount
-        { 2, 1, 60.0f, 40.0f, { 0.0f, 0.0f }, { 0.6f, 0.0f } },    // "Ping Pong": only right into left
-        { 2, 2, 50.0f, 50.0f, { 0.25f, 0.25f }, { 0.5f, 0.5f } },  // "Dual/Stereo"
-        { 2, 2, 50.0f, 0.0f, { 0.5f, 0.5f }, { 0.0f, 0.0f } },
-        { 2, 2, 0.0f, 30.0f, { 0.0f, 0.0f }, { 0.3f, 0.3f } },
-        { 1, 1, 60.0f, 40.0f, { 0.6f, 0.6f }, { 0.0f, 0.0f } },    // one input: always as "Single"
+        { 2, 0, 110.0f, 40.0f, { 1.1f, 1.1f }, { 0.0f, 0.0f } },  // "Single" ignores the cross amount
+        { 2, 1, 60.0f, 40.0f, { 0.0f, 0.0f }, { 0.6f, 0.0f } },   // "Ping Pong": only right into left
+        { 2, 2, 50.0f, 50.0f, { 0.25f, 0.25f }, { 0.5f, 0.5f } }, // "Dual/Stereo"
+        { 2, 2, 50.0f, 0.0f, { 0.5f, 0.5f }, { 0.0f, 0.0f } },    { 2, 2, 0.0f, 30.0f, { 0.0f, 0.0f }, { 0.3f, 0.3f } },
+        { 1, 1, 60.0f, 40.0f, { 0.6f, 0.6f }, { 0.0f, 0.0f } }, // one input: always as "Single"
         { 1, 2, 50.0f, 50.0f, { 0.5f, 0.5f }, { 0.0f, 0.0f } },
     };
 
@@ -99,20 +97,20 @@ TEST (Mapping, DelayTimesComeFromTheSideTheModeReadsAndTheChosenTempo)
     struct Case
     {
         int mode, syncType;
-        double left, right;      // ms
-        int divLeft, divRight;   // indices of the division names
+        double left, right;    // ms
+        int divLeft, divRight; // indices of the division names
         int bpm;
         double hostBpm;
         float seconds[2];
     };
 
     const Case cases[] = {
-        { 0, 0, 100.0, 300.0, 22, 22, 120, 120.0, { 0.1f, 0.1f } },     // "Single": the right side is never read
-        { 1, 0, 100.0, 300.0, 22, 22, 120, 120.0, { 0.1f, 0.1f } },     // nor in "Ping Pong"
-        { 2, 0, 100.0, 300.0, 22, 22, 120, 120.0, { 0.1f, 0.3f } },     // "Dual/Stereo" reads both
+        { 0, 0, 100.0, 300.0, 22, 22, 120, 120.0, { 0.1f, 0.1f } }, // "Single": the right side is never read
+        { 1, 0, 100.0, 300.0, 22, 22, 120, 120.0, { 0.1f, 0.1f } }, // nor in "Ping Pong"
+        { 2, 0, 100.0, 300.0, 22, 22, 120, 120.0, { 0.1f, 0.3f } }, // "Dual/Stereo" reads both
         { 2, 0, 0.1, 6000.0, 22, 22, 120, 120.0, { 0.0001f, 6.0f } },
-        { 2, 1, 100.0, 100.0, 22, 14, 120, 90.0, { 0.5f, 0.375f } },    // "BPM": 1/4 and 1/8 D at 120
-        { 0, 1, 100.0, 100.0, 35, 22, 20, 90.0, { 72.0f, 72.0f } },     // 4/1 D at 20: longer than the memory
+        { 2, 1, 100.0, 100.0, 22, 14, 120, 90.0, { 0.5f, 0.375f } },             // "BPM": 1/4 and 1/8 D at 120
+        { 0, 1, 100.0, 100.0, 35, 22, 20, 90.0, { 72.0f, 72.0f } },              // 4/1 D at 20: longer than the memory
         { 2, 2, 100.0, 100.0, 22, 21, 120, 90.0, { 2.0f / 3.0f, 4.0f / 9.0f } }, // "Host": the host's tempo
     };
 

@@ -16,7 +16,10 @@ namespace
 struct CallbackCounter
 {
     int calls = 0;
-    CustomAudioParameterGeneral::Callback callback() { return [this] { ++calls; }; }
+    CustomAudioParameterGeneral::Callback callback()
+    {
+        return [this] { ++calls; };
+    }
 };
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -114,9 +117,9 @@ TEST (BoolParameter, ReadsItsOwnTextsAndNumbers)
         float expected;
     };
 
-    for (auto [text, expected] : { Case { "1", 1.0f }, Case { "0", 0.0f }, Case { "ON", 1.0f }, Case { "on", 1.0f },
-                                   Case { " On ", 1.0f }, Case { "OFF", 0.0f }, Case { "off", 0.0f }, Case { "7", 1.0f },
-                                   Case { "maybe", 0.0f } })
+    for (auto [text, expected] :
+         { Case { "1", 1.0f }, Case { "0", 0.0f }, Case { "ON", 1.0f }, Case { "on", 1.0f }, Case { " On ", 1.0f },
+           Case { "OFF", 0.0f }, Case { "off", 0.0f }, Case { "7", 1.0f }, Case { "maybe", 0.0f } })
         EXPECT_FLOAT_EQ (freeze.getValueForText (text), expected) << text;
 
     EXPECT_EQ (freeze.getText (0.5f, 1024), "OFF");
@@ -163,12 +166,15 @@ TEST (ChoiceParameter, MapsIndicesToTheMiddleOfTheirSteps)
 
 TEST (ParameterDefaults, AaxHostsAreToldTheInitialValueAndOthersTheHostDefault)
 {
-    auto makeInput = [] (AudioProcessor::WrapperType wrapper) {
-        return std::make_unique<CustomAudioParameterFloat> ("INPUT", "Input", 0.0f, 40.0f, 20.0f, 0.0f, [] {}, "dB",
-                                                            wrapper);
+    auto makeInput = [] (AudioProcessor::WrapperType wrapper)
+    {
+        return std::make_unique<CustomAudioParameterFloat> (
+            "INPUT", "Input", 0.0f, 40.0f, 20.0f, 0.0f, [] {}, "dB", wrapper);
     };
-    auto makeFreeze = [] (AudioProcessor::WrapperType wrapper) {
-        return std::make_unique<CustomAudioParameterBool> ("FREEZE", "Freeze", false, true, [] {}, "OFF", "ON", wrapper);
+    auto makeFreeze = [] (AudioProcessor::WrapperType wrapper)
+    {
+        return std::make_unique<CustomAudioParameterBool> (
+            "FREEZE", "Freeze", false, true, [] {}, "OFF", "ON", wrapper);
     };
 
     EXPECT_FLOAT_EQ (makeInput (AudioProcessor::wrapperType_AAX)->getDefaultValue(), 0.0f);
@@ -191,8 +197,8 @@ TEST (ParameterText, FixedDecimalsRoundHalvesAwayFromZero)
         const char* text;
     };
 
-    for (auto [value, decimals, text] : { Case { 0.125, 2, "0.13" }, Case { -0.001, 2, "-0.00" }, Case { 0.0, 2, "0.00" },
-                                          Case { 6000.0, 3, "6000.000" }, Case { 2.5, 0, "3" },
+    for (auto [value, decimals, text] : { Case { 0.125, 2, "0.13" }, Case { -0.001, 2, "-0.00" },
+                                          Case { 0.0, 2, "0.00" }, Case { 6000.0, 3, "6000.000" }, Case { 2.5, 0, "3" },
                                           Case { -12.345, 1, "-12.3" }, Case { 0.0005, 3, "0.001" } })
         EXPECT_EQ (formatFixedDecimals (value, decimals), String (text)) << value;
 

@@ -8,7 +8,8 @@ using juce::AudioProcessor;
 
 namespace
 {
-std::unique_ptr<BrevantAudioProcessor> makeProcessor (AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_VST3)
+std::unique_ptr<BrevantAudioProcessor>
+makeProcessor (AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_VST3)
 {
     AudioProcessor::setTypeOfNextNewPlugin (wrapper);
     std::unique_ptr<BrevantAudioProcessor> processor (static_cast<BrevantAudioProcessor*> (createPluginFilter()));
@@ -165,10 +166,10 @@ TEST (Processor, AcceptsOnlyMonoAndStereoInPairs)
         bool supported;
     };
 
-    for (const auto& c : { Case { Set::mono(), Set::mono(), true }, Case { Set::stereo(), Set::stereo(), true },
-                           Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },
-                           Case { Set::create5point1(), Set::create5point1(), false },
-                           Case { Set::disabled(), Set::stereo(), false } })
+    for (const auto& c :
+         { Case { Set::mono(), Set::mono(), true }, Case { Set::stereo(), Set::stereo(), true },
+           Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },
+           Case { Set::create5point1(), Set::create5point1(), false }, Case { Set::disabled(), Set::stereo(), false } })
     {
         AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
@@ -276,9 +277,9 @@ TEST (TempoDivisions, LastAsManySecondsAsTheirShareOfFourBeats)
         double seconds;
     };
 
-    for (auto [division, bpm, seconds] : { Case { "1/4", 120.0, 0.5 }, Case { "1/8 D", 120.0, 0.375 },
-                                           Case { "1/4 T", 120.0, 0.3333333333333333 }, Case { "1/1", 120.0, 2.0 },
-                                           Case { "4/1 D", 20.0, 72.0 }, Case { "1/128 T", 300.0, 0.004166666666666667 },
-                                           Case { "1/7", 60.0, 4.0 / 7.0 } })
+    for (auto [division, bpm, seconds] :
+         { Case { "1/4", 120.0, 0.5 }, Case { "1/8 D", 120.0, 0.375 }, Case { "1/4 T", 120.0, 0.3333333333333333 },
+           Case { "1/1", 120.0, 2.0 }, Case { "4/1 D", 20.0, 72.0 }, Case { "1/128 T", 300.0, 0.004166666666666667 },
+           Case { "1/7", 60.0, 4.0 / 7.0 } })
         EXPECT_DOUBLE_EQ (tempoDivisionToSeconds (division, bpm), seconds) << division;
 }

@@ -14,7 +14,9 @@ namespace
 {
 struct AlignedFloats
 {
-    explicit AlignedFloats (int n) : size (n), data (static_cast<float*> (alignedMalloc (sizeof (float) * (size_t) n)))
+    explicit AlignedFloats (int n)
+        : size (n),
+          data (static_cast<float*> (alignedMalloc (sizeof (float) * (size_t) n)))
     {
         std::fill (data, data + n, 0.0f);
     }
@@ -41,17 +43,38 @@ struct BinPlace
 
 BinPlace placeOfBin (int n, int m)
 {
-    if (m == 0) return { 0, -1 };
-    if (m == n / 2) return { 4, -1 };
-    if (m == n / 8) return { 8, 12 };
-    if (m == n / 4) return { 16, 20 };
-    if (m == 3 * n / 8) return { 24, 28 };
+    if (m == 0)
+        return { 0, -1 };
+    if (m == n / 2)
+        return { 4, -1 };
+    if (m == n / 8)
+        return { 8, 12 };
+    if (m == n / 4)
+        return { 16, 20 };
+    if (m == 3 * n / 8)
+        return { 24, 28 };
 
     int b = 0, group = 0;
-    if (m < n / 8)            { b = m;         group = 0; }
-    else if (m < n / 4)       { b = n / 4 - m; group = 2; }
-    else if (m < 3 * n / 8)   { b = m - n / 4; group = 4; }
-    else                      { b = n / 2 - m; group = 6; }
+    if (m < n / 8)
+    {
+        b = m;
+        group = 0;
+    }
+    else if (m < n / 4)
+    {
+        b = n / 4 - m;
+        group = 2;
+    }
+    else if (m < 3 * n / 8)
+    {
+        b = m - n / 4;
+        group = 4;
+    }
+    else
+    {
+        b = n / 2 - m;
+        group = 6;
+    }
 
     const int index = 32 * (b / 4) + 4 * group + b % 4;
     return { index, index + 4 };

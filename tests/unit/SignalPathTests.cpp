@@ -77,18 +77,19 @@ TEST (SignalPath, AnImpulseReturnsAfterTheMainDelayPlusTheModulationLine)
     };
 
     const Case cases[] = {
-        { 48000.0, 2, 0, 100.0, 22, 4799.0 + 360.0 },       // "Free" 100 ms: d 4,799, m 7.5 ms
-        { 48000.0, 0, 0, 100.0, 22, 4799.0 + 360.0 },       // the same with every model
+        { 48000.0, 2, 0, 100.0, 22, 4799.0 + 360.0 }, // "Free" 100 ms: d 4,799, m 7.5 ms
+        { 48000.0, 0, 0, 100.0, 22, 4799.0 + 360.0 }, // the same with every model
         { 48000.0, 1, 0, 100.0, 22, 4799.0 + 360.0 },
-        { 44100.0, 2, 0, 100.0, 22, 4409.0 + 330.75 },      // m falls between two samples
-        { 48000.0, 2, 0, 0.1, 22, 10.0 + 360.0 },           // shortest delay: 10 samples
-        { 48000.0, 2, 1, 100.0, 13, 11999.0 + 360.0 },      // "BPM" 1/8 at 120: 0.25 s
-        { 44100.0, 2, 1, 100.0, 21, 14699.0 + 330.75 },     // "BPM" 1/4 T at 120: 1/3 s
+        { 44100.0, 2, 0, 100.0, 22, 4409.0 + 330.75 },  // m falls between two samples
+        { 48000.0, 2, 0, 0.1, 22, 10.0 + 360.0 },       // shortest delay: 10 samples
+        { 48000.0, 2, 1, 100.0, 13, 11999.0 + 360.0 },  // "BPM" 1/8 at 120: 0.25 s
+        { 44100.0, 2, 1, 100.0, 21, 14699.0 + 330.75 }, // "BPM" 1/4 T at 120: 1/3 s
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, model " + juce::String (c.model) + ", " + juce::String (c.expected));
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, model " + juce::String (c.model) + ", "
+                      + juce::String (c.expected));
         Rig rig (c.rate);
         auto& p = *rig.processor;
         Rig::setChoice (p.paramDlyType, c.model);
@@ -154,7 +155,8 @@ TEST (SignalPath, FeedbackRepeatsTheEchoWithAlternatingPolarity)
     for (auto [channels, mode, feedback] : { Case { 2, 0, 50.0f }, Case { 2, 0, 110.0f }, Case { 1, 0, 50.0f },
                                              Case { 1, 1, 50.0f }, Case { 1, 2, 50.0f } })
     {
-        SCOPED_TRACE (juce::String (channels) + " channels, mode " + juce::String (mode) + ", " + juce::String (feedback));
+        SCOPED_TRACE (juce::String (channels) + " channels, mode " + juce::String (mode) + ", "
+                      + juce::String (feedback));
         Rig rig (48000.0, channels);
         auto& p = *rig.processor;
         Rig::setChoice (p.paramDelayMode, mode);
@@ -169,7 +171,8 @@ TEST (SignalPath, FeedbackRepeatsTheEchoWithAlternatingPolarity)
         for (size_t ch = 0; ch < (size_t) channels; ++ch)
         {
             for (int k = 1; k <= 3; ++k)
-                EXPECT_NEAR (echoAround (out[ch], k * period).amplitude, std::pow (-g, k - 1), 1e-4) << ch << " echo " << k;
+                EXPECT_NEAR (echoAround (out[ch], k * period).amplitude, std::pow (-g, k - 1), 1e-4)
+                    << ch << " echo " << k;
 
             EXPECT_LT (largestElsewhere (out[ch], { period, 2 * period, 3 * period }), 1e-5f) << ch;
         }
@@ -333,9 +336,9 @@ TEST (SignalPath, TheExpanderLetsOnlyInputAboveTheAttackThresholdIntoTheDelay)
 {
     struct Case
     {
-        float attack;     // %
-        float amplitude;  // of the input sine
-        bool passes;      // echo at full level, or at least 40 dB down
+        float attack;    // %
+        float amplitude; // of the input sine
+        bool passes;     // echo at full level, or at least 40 dB down
     };
 
     // Thresholds: 0 % off, 50 % -10 dB, 100 % +20 dB (mean square of a sine: amplitude² / 2).

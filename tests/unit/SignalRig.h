@@ -17,7 +17,9 @@ struct SignalRig
     using Signal = std::vector<std::vector<float>>; // [channel][sample]
 
     explicit SignalRig (double rate = 48000.0, int channels = 2, int block = 512)
-        : sampleRate (rate), numChannels (channels), blockSize (block)
+        : sampleRate (rate),
+          numChannels (channels),
+          blockSize (block)
     {
         ScratchBaseFolders::makeDataFolder (folders.appData);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);

@@ -85,18 +85,17 @@ TEST (State, GivesMissingAttributesTheirHostDefaultAndLimitsChoiceIndices)
         int delayMode;
     };
 
-    for (auto [text, delayMode] : { Case { "<QUORVANEXML1.0.5 DELAYMODE=\"1\"/>", 1 },
-                                    Case { "<quorvanexml1.0.5 DELAYMODE=\"1\"/>", 1 },
-                                    Case { "<QUORVANEXML1.0.5 DELAYMODE=\"7\"/>", 2 },
-                                    Case { "<QUORVANEXML1.0.5 DELAYMODE=\"-3\"/>", 0 },
-                                    Case { "<QUORVANEXML1.0.5 DELAYMODE=\"99999999999999999999\"/>", 2 },
-                                    Case { "<QUORVANEXML1.0.5 DELAYMODE=\"two\"/>", 0 } })
+    for (auto [text, delayMode] :
+         { Case { "<QUORVANEXML1.0.5 DELAYMODE=\"1\"/>", 1 }, Case { "<quorvanexml1.0.5 DELAYMODE=\"1\"/>", 1 },
+           Case { "<QUORVANEXML1.0.5 DELAYMODE=\"7\"/>", 2 }, Case { "<QUORVANEXML1.0.5 DELAYMODE=\"-3\"/>", 0 },
+           Case { "<QUORVANEXML1.0.5 DELAYMODE=\"99999999999999999999\"/>", 2 },
+           Case { "<QUORVANEXML1.0.5 DELAYMODE=\"two\"/>", 0 } })
     {
         auto processor = makeProcessor();
         restore (*processor, juce::String (text));
 
         EXPECT_EQ (processor->paramDelayMode->index.load(), delayMode) << text;
-        EXPECT_FLOAT_EQ (processor->paramInput->value.load(), 20.0f) << text;  // host default, not the initial 0 dB
+        EXPECT_FLOAT_EQ (processor->paramInput->value.load(), 20.0f) << text; // host default, not the initial 0 dB
         EXPECT_FLOAT_EQ (processor->paramOutput->value.load(), 20.0f) << text;
         EXPECT_EQ (processor->paramDelaySyncL->index.load(), 0) << text;
         EXPECT_EQ (processor->paramFiltAlgo->index.load(), 1) << text;
@@ -164,7 +163,8 @@ TEST (State, CarriesTheCurrentPresetRelativeToThePresetsFolder)
     // A missing file, or a file that is no preset, keeps whatever preset was current.
     const auto other = folders.root.getChildFile ("notes.txt");
     other.create();
-    for (const juce::String& named : { juce::String ("Sub/Gone.pst"), other.getFullPathName(), juce::String ("../../../notes.txt") })
+    for (const juce::String& named :
+         { juce::String ("Sub/Gone.pst"), other.getFullPathName(), juce::String ("../../../notes.txt") })
     {
         auto keeper = makeProcessor();
         keeper->currentPresetPath = preset.getFullPathName();

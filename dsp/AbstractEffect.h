@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/CustomAudioParameterGeneral.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -46,6 +48,20 @@ public:
     std::atomic<bool> needsUpdate { true };
 
 protected:
+    /** Audio thread, before a sample: recomputes the coefficients when a parameter changed. The flag
+        is cleared before the parameters are read, so a change landing meanwhile flags the next call. */
+    void updateIfNeeded() noexcept
+    {
+        if (needsUpdate.load (std::memory_order_relaxed) && needsUpdate.exchange (false))
+            updateParameters (nullptr);
+    }
+
+    /** The change callback every own parameter is created with. */
+    juce::CustomAudioParameterGeneral::Callback flagUpdate()
+    {
+        return [this] { needsUpdate.store (true); };
+    }
+
     juce::String name;
 
 private:

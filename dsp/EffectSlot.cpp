@@ -1,6 +1,6 @@
 #include "dsp/EffectSlot.h"
 
-#include "dsp/NoFXEffect.h"
+#include "dsp/algorithms/NoFXEffect.h"
 
 EffectSlot::EffectSlot()
     : AlgorithmSlot (0)

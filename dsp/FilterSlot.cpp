@@ -1,6 +1,6 @@
 #include "dsp/FilterSlot.h"
 
-#include "dsp/NoFXEffect.h"
+#include "dsp/algorithms/NoFXEffect.h"
 
 namespace
 {

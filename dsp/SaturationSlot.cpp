@@ -1,6 +1,6 @@
 #include "dsp/SaturationSlot.h"
 
-#include "dsp/NoFXEffect.h"
+#include "dsp/algorithms/NoFXEffect.h"
 
 SaturationSlot::SaturationSlot()
     : AlgorithmSlot (1)

@@ -1,4 +1,4 @@
-#include "dsp/NoFXEffect.h"
+#include "dsp/algorithms/NoFXEffect.h"
 
 NoFXEffect::NoFXEffect()
 {

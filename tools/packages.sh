@@ -3,6 +3,7 @@ quorvane_packages=(
     cmake ninja-build g++ pkg-config clang-format git
     juce-modules-source libresample1-dev
     libgtest-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
+    libjack-jackd2-dev jackd2
     lilv-utils xvfb xauth x11-utils fonts-dejavu-core
 )
 

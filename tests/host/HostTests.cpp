@@ -140,8 +140,13 @@ TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
     ASSERT_NE (plugin, nullptr);
     prepare (*plugin);
 
+    // Each format adds the host's bypass (VST3's bypass, LV2's "enabled" port) and nothing else:
+    // no MIDI-controller parameters.
     const auto& parameters = plugin->getParameters();
-    ASSERT_GE (parameters.size(), numParameters); // each wrapper adds the host's bypass
+    ASSERT_EQ (parameters.size(), numParameters + 1);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_FALSE (juce::StringArray (expectedNames, numParameters).contains (bypass->getName (1024)));
 
     // VST3 automates by index and identifies a parameter by it; LV2 by the identifier in its URI,
     // and JUCE's LV2 host lists parameters in URI order, so there each is looked up by its identifier.
@@ -243,6 +248,34 @@ TEST_P (RealHost, ProcessesAudioInMonoAndStereo)
         EXPECT_GT (peak, 0.1f);
         plugin->releaseResources();
     }
+}
+
+TEST_P (RealHost, ResetToDefaultsKeepsAHalfScaleInputBelowFullScale)
+{
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin);
+
+    // What a host's "reset plug-in" does.
+    for (auto* p : plugin->getParameters())
+        p->setValueNotifyingHost (p->getDefaultValue());
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (block * blockSize + i)));
+
+        plugin->processBlock (buffer, midi);
+        peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
+    }
+
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_LT (peak, 1.0f);
 }
 
 TEST_P (RealHost, RoundTripsItsStateThroughTheHost)

@@ -12,6 +12,8 @@ lv2ls | grep -qxF "$uri" || fail "lv2ls does not list $uri"
 info=$(lv2info "$uri")
 grep -qE '^\s*Name:\s+Quorvane$' <<<"$info" || fail "name"
 grep -qE '^\s*Author:\s+Orlesk$' <<<"$info" || fail "author"
+grep -qE '^\s*Author Email:\s+mailto:support@orlesk.com$' <<<"$info" || fail "author e-mail"
+grep -qE '^\s*Author Homepage:\s+https://orlesk.com$' <<<"$info" || fail "author homepage"
 [ "$(grep -c 'lv2core#AudioPort' <<<"$info")" -eq 4 ] || fail "expected two audio inputs and two outputs"
 
 expected="INPUT OUTPUT MIX DELAYMODE DELAYL DELAYR DELAYSYNCL DELAYSYNCR DELAYVT DELAYBPM FEEDBACK CFEEDBACK DELAYSLEW DLYTYPE FREEZE REVERB ATTACK MODAMOUNT MODRATE MODFILTAMOUNT MODFILTRATE MODENVAMOUNT FILTALGO FILTPRM1 FILTPRM2 FILTPRM3 FILTPRM4 FILTLOC FXALGO FXPRM1 FXPRM2 FXPRM3 FXPRM4 FXPRM5 EFFLOC NLALGO NLPRM1 NLPRM2 NLPRM3 NLPRM4"

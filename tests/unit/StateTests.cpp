@@ -95,9 +95,9 @@ TEST (State, GivesMissingAttributesTheirHostDefaultAndLimitsChoiceIndices)
         restore (*processor, juce::String (text));
 
         EXPECT_EQ (processor->paramDelayMode->index.load(), delayMode) << text;
-        EXPECT_FLOAT_EQ (processor->paramInput->value.load(), 20.0f) << text; // host default, not the initial 0 dB
-        EXPECT_FLOAT_EQ (processor->paramOutput->value.load(), 20.0f) << text;
-        EXPECT_EQ (processor->paramDelaySyncL->index.load(), 0) << text;
+        EXPECT_FLOAT_EQ (processor->paramInput->value.load(), 0.0f) << text; // the host default: 0 dB
+        EXPECT_FLOAT_EQ (processor->paramOutput->value.load(), 0.0f) << text;
+        EXPECT_EQ (processor->paramDelaySyncL->index.load(), 22) << text; // "1/4"
         EXPECT_EQ (processor->paramFiltAlgo->index.load(), 1) << text;
     }
 }

@@ -14,6 +14,8 @@
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 #include "parameters/CustomAudioParameterInt.h"
+#include "processor/EngineConstants.h"
+#include "processor/ParameterTable.h"
 #include "processor/TempoDivisions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,11 +30,8 @@ class BrevantAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numChannels = 2;
-    static constexpr int numFilterParameters = 4;
-    static constexpr int numEffectParameters = 5;
-    static constexpr int numSaturationParameters = 4;
-    static constexpr int delayBufferLength = 1152000 + 1001;
-    static constexpr int modBufferLength = 5760 + 1;
+    static constexpr int delayBufferLength = delayMemoryLength;
+    static constexpr int modBufferLength = modulationMemoryLength;
 
     BrevantAudioProcessor();
     ~BrevantAudioProcessor() override;
@@ -144,6 +143,7 @@ public:
 
 private:
     void addParameters();
+    juce::StringArray algorithmNames (const AlgorithmSlot& slot);
     void onParameterChanged();
     void syncSlotParameters (AlgorithmSlot& slot, const juce::CustomAudioParameterChoice& choice,
                              juce::CustomAudioParameterFloat* const* generics, int count, bool algorithmChanged);
@@ -152,7 +152,7 @@ private:
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;
 
-    /** Steps 5 on of a block, for at most the prepared number of samples. */
+    /** A block from the input gain on, for at most the prepared number of samples. */
     void processPiece (juce::AudioBuffer<float>& buffer, int numInputs);
     /** Applies a gain ramp to every channel, as a whole-buffer gain when it does not move. */
     static void applyGainRamp (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& gain);
@@ -164,6 +164,9 @@ private:
     /** The wet sample(s) through the filter (at the main location) and the saturation, at twice
         the rate while oversampling; the oversamplers' histories follow either way. */
     void shapeWetMono (float& x);
+    /** Writes the line's input less the feedback, through the expander, or steps the frozen loop. */
+    void writeOrFreeze (AbstractDelayLine& line, float input, float feedback, float detectorInput, int loopLength);
+    void writeInput (AbstractDelayLine& line, float input, float feedback, float detectorInput);
     void shapeWetStereo (float& left, float& right);
     void applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs);
 

@@ -22,59 +22,56 @@ juce::CustomAudioParameterGeneral& parameter (AudioProcessor& p, int index)
     return *dynamic_cast<juce::CustomAudioParameterGeneral*> (p.getParameters()[index]);
 }
 
-struct Row
+struct Texts
 {
-    const char* id;
-    const char* name;
-    const char* label;
-    const char* textAtMinimum;
-    const char* textAtMaximum;
-    const char* hostDefaultText;
-    const char* initialText;
+    const char* atMinimum;
+    const char* atMaximum;
+    const char* atHostDefault;
+    const char* atInitialValue;
 };
 
 // Texts as a host shows them: at both ends of the range, at the host default and at the initial value.
-const Row parameterTable[] = {
-    { "INPUT", "Input", "dB", "0.00", "40.00", "20.00", "0.00" },
-    { "OUTPUT", "Output", "dB", "-20.00", "20.00", "20.00", "0.00" },
-    { "MIX", "Mix", "%", "0.00", "100.00", "50.00", "50.00" },
-    { "DELAYMODE", "Delay Mode", "", "Single", "Dual/Stereo", "Single", "Single" },
-    { "DELAYL", "Delay Left", "ms", "0.100", "6000.000", "100.000", "100.000" },
-    { "DELAYR", "Delay Right", "ms", "0.100", "6000.000", "100.000", "100.000" },
-    { "DELAYSYNCL", "Delay Sync Left", "", "1/128 T", "4/1 D", "1/128 T", "1/4" },
-    { "DELAYSYNCR", "Delay Sync Right", "", "1/128 T", "4/1 D", "1/128 T", "1/4" },
-    { "DELAYVT", "Delay Sync Type", "", "Free", "Host", "Free", "Free" },
-    { "DELAYBPM", "Delay BPM", "BPM", "20", "300", "120", "120" },
-    { "FEEDBACK", "Feedback", "%", "0.00", "110.00", "0.00", "0.00" },
-    { "CFEEDBACK", "Cross Feedback", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "DELAYSLEW", "Delay Slew", "%", "0.00", "100.00", "50.00", "50.00" },
-    { "DLYTYPE", "Delay Line Type", "", "Old Digital", "Modern", "Modern", "Modern" },
-    { "FREEZE", "Freeze / Looper", "", "OFF", "ON", "OFF", "OFF" },
-    { "REVERB", "Reverb", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "ATTACK", "Attack", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "MODAMOUNT", "Mod. Amount", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "MODRATE", "Mod. Rate", "Hz", "0.050", "20.000", "1.000", "1.000" },
-    { "MODFILTAMOUNT", "Filter LFO", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "MODFILTRATE", "LFO Rate", "Hz", "0.050", "20.000", "1.000", "1.000" },
-    { "MODENVAMOUNT", "Filter EF", "%", "-100.00", "100.00", "0.00", "0.00" },
-    { "FILTALGO", "Filter Type", "", "No FX", "German/Canad.", "Low/High Cut", "Low/High Cut" },
-    { "FILTPRM1", "Filter Prm 1", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "FILTPRM2", "Filter Prm 2", "%", "0.00", "100.00", "100.00", "100.00" },
-    { "FILTPRM3", "Filter Prm 3", "%", "0.00", "100.00", "100.00", "100.00" },
-    { "FILTPRM4", "Filter Prm 4", "%", "0.00", "100.00", "100.00", "100.00" },
-    { "FILTLOC", "Filt. Location", "", "Main", "Feedback", "Main", "Main" },
-    { "FXALGO", "Effect Type", "", "No FX", "Tremolo", "No FX", "No FX" },
-    { "FXPRM1", "Effect Prm 1", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "FXPRM2", "Effect Prm 2", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "FXPRM3", "Effect Prm 3", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "FXPRM4", "Effect Prm 4", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "FXPRM5", "Effect Prm 5", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "EFFLOC", "FX Location", "", "Pre-Mix", "Post-Mix", "Post-Mix", "Post-Mix" },
-    { "NLALGO", "Saturation Type", "", "No FX", "Tube", "Hard Clip", "Hard Clip" },
-    { "NLPRM1", "Sat Prm 1", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "NLPRM2", "Sat Prm 2", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "NLPRM3", "Sat Prm 3", "%", "0.00", "100.00", "0.00", "0.00" },
-    { "NLPRM4", "Sat Prm 4", "%", "0.00", "100.00", "0.00", "0.00" },
+const Texts expectedTexts[numParameters] = {
+    { "0.00", "40.00", "0.00", "0.00" },                          // INPUT
+    { "-20.00", "20.00", "0.00", "0.00" },                        // OUTPUT
+    { "0.00", "100.00", "50.00", "50.00" },                       // MIX
+    { "Single", "Dual/Stereo", "Single", "Single" },              // DELAYMODE
+    { "0.100", "6000.000", "100.000", "100.000" },                // DELAYL
+    { "0.100", "6000.000", "100.000", "100.000" },                // DELAYR
+    { "1/128 T", "4/1 D", "1/4", "1/4" },                         // DELAYSYNCL
+    { "1/128 T", "4/1 D", "1/4", "1/4" },                         // DELAYSYNCR
+    { "Free", "Host", "Free", "Free" },                           // DELAYVT
+    { "20", "300", "120", "120" },                                // DELAYBPM
+    { "0.00", "110.00", "0.00", "0.00" },                         // FEEDBACK
+    { "0.00", "100.00", "0.00", "0.00" },                         // CFEEDBACK
+    { "0.00", "100.00", "50.00", "50.00" },                       // DELAYSLEW
+    { "Old Digital", "Modern", "Modern", "Modern" },              // DLYTYPE
+    { "OFF", "ON", "OFF", "OFF" },                                // FREEZE
+    { "0.00", "100.00", "0.00", "0.00" },                         // REVERB
+    { "0.00", "100.00", "0.00", "0.00" },                         // ATTACK
+    { "0.00", "100.00", "0.00", "0.00" },                         // MODAMOUNT
+    { "0.050", "20.000", "1.000", "1.000" },                      // MODRATE
+    { "0.00", "100.00", "0.00", "0.00" },                         // MODFILTAMOUNT
+    { "0.050", "20.000", "1.000", "1.000" },                      // MODFILTRATE
+    { "-100.00", "100.00", "0.00", "0.00" },                      // MODENVAMOUNT
+    { "No FX", "German/Canad.", "Low/High Cut", "Low/High Cut" }, // FILTALGO
+    { "0.00", "100.00", "0.00", "0.00" },                         // FILTPRM1
+    { "0.00", "100.00", "100.00", "100.00" },                     // FILTPRM2
+    { "0.00", "100.00", "100.00", "100.00" },                     // FILTPRM3
+    { "0.00", "100.00", "100.00", "100.00" },                     // FILTPRM4
+    { "Main", "Feedback", "Main", "Main" },                       // FILTLOC
+    { "No FX", "Tremolo", "No FX", "No FX" },                     // FXALGO
+    { "0.00", "100.00", "0.00", "0.00" },                         // FXPRM1
+    { "0.00", "100.00", "0.00", "0.00" },                         // FXPRM2
+    { "0.00", "100.00", "0.00", "0.00" },                         // FXPRM3
+    { "0.00", "100.00", "0.00", "0.00" },                         // FXPRM4
+    { "0.00", "100.00", "0.00", "0.00" },                         // FXPRM5
+    { "Pre-Mix", "Post-Mix", "Post-Mix", "Post-Mix" },            // EFFLOC
+    { "No FX", "Tube", "Hard Clip", "Hard Clip" },                // NLALGO
+    { "0.00", "100.00", "0.00", "0.00" },                         // NLPRM1
+    { "0.00", "100.00", "0.00", "0.00" },                         // NLPRM2
+    { "0.00", "100.00", "0.00", "0.00" },                         // NLPRM3
+    { "0.00", "100.00", "0.00", "0.00" },                         // NLPRM4
 };
 } // namespace
 
@@ -84,20 +81,21 @@ TEST (Processor, ListsItsFortyParametersInHostOrderWithTheirTexts)
     const auto& parameters = processor->getParameters();
     ASSERT_EQ (parameters.size(), 40);
 
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
-        const auto& row = parameterTable[i];
+        const auto& info = parameterTable[i];
+        const auto& texts = expectedTexts[i];
         auto& p = parameter (*processor, i);
-        SCOPED_TRACE (row.id);
+        SCOPED_TRACE (info.id);
 
-        EXPECT_EQ (p.paramID, row.id);
+        EXPECT_EQ (p.paramID, info.id);
         EXPECT_EQ (p.getParameterIndex(), i);
-        EXPECT_EQ (p.getName (1024), row.name);
-        EXPECT_EQ (p.getLabel(), row.label);
-        EXPECT_EQ (p.getText (0.0f, 1024), row.textAtMinimum);
-        EXPECT_EQ (p.getText (1.0f, 1024), row.textAtMaximum);
-        EXPECT_EQ (p.getText (p.getHostDefaultValue(), 1024), row.hostDefaultText);
-        EXPECT_EQ (p.getCurrentValueAsText(), row.initialText);
+        EXPECT_EQ (p.getName (1024), info.name);
+        EXPECT_EQ (p.getLabel(), info.label);
+        EXPECT_EQ (p.getText (0.0f, 1024), texts.atMinimum);
+        EXPECT_EQ (p.getText (1.0f, 1024), texts.atMaximum);
+        EXPECT_EQ (p.getText (p.getHostDefaultValue(), 1024), texts.atHostDefault);
+        EXPECT_EQ (p.getCurrentValueAsText(), texts.atInitialValue);
         EXPECT_FLOAT_EQ (p.getValue(), p.normalisedInitialValue);
         EXPECT_TRUE (p.isAutomatable());
         EXPECT_EQ (p.isMetaParameter(), p.paramID.endsWith ("ALGO"));
@@ -107,10 +105,10 @@ TEST (Processor, ListsItsFortyParametersInHostOrderWithTheirTexts)
     EXPECT_EQ (processor->paramDelaySyncL->choices, getTempoDivisionNames());
 }
 
-TEST (Processor, TellsAaxHostsTheInitialValuesAndOtherHostsTheHostDefaults)
+TEST (Processor, ResetsToTheSoundAFreshInstanceStartsWithInEveryWrapper)
 {
-    const char* const differing[] = { "INPUT", "OUTPUT", "DELAYSYNCL", "DELAYSYNCR" };
-
+    // A host's "reset", a double-click and a missing attribute all land on the default: it must be
+    // the initial value, or a reset would raise input and output by 20 dB each.
     for (auto wrapper : { AudioProcessor::wrapperType_AAX, AudioProcessor::wrapperType_VST3,
                           AudioProcessor::wrapperType_LV2, AudioProcessor::wrapperType_Standalone })
     {
@@ -119,12 +117,9 @@ TEST (Processor, TellsAaxHostsTheInitialValuesAndOtherHostsTheHostDefaults)
         for (int i = 0; i < 40; ++i)
         {
             auto& p = parameter (*processor, i);
-            const bool aax = wrapper == AudioProcessor::wrapperType_AAX;
-            const float expected = aax ? p.normalisedInitialValue : p.getHostDefaultValue();
-            EXPECT_FLOAT_EQ (p.getDefaultValue(), expected) << p.paramID << " wrapper " << (int) wrapper;
-
-            const bool differs = juce::StringArray (differing, 4).contains (p.paramID);
-            EXPECT_EQ (p.getHostDefaultValue() != p.normalisedInitialValue, differs) << p.paramID;
+            EXPECT_FLOAT_EQ (p.getDefaultValue(), p.normalisedInitialValue)
+                << p.paramID << " wrapper " << (int) wrapper;
+            EXPECT_FLOAT_EQ (p.getHostDefaultValue(), p.normalisedInitialValue) << p.paramID;
         }
     }
 }

@@ -1,0 +1,197 @@
+// From parameters to engine settings: gains, mix, feedback per delay mode, delay times, the
+// delay-line model, the oscillators, the expander, and the generic parameters of the algorithms.
+#include "processor/BrevantAudioProcessor.h"
+
+#include "dsp/Limit.h"
+#include "processor/ParameterTable.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float silentDb = -100.0f;      // gains at or below it are 0
+constexpr float expanderRangeDb = 60.0f; // "ATTACK" 0 ... 100 % spans -40 ... +20 dB
+constexpr float expanderLowestDb = -40.0f;
+constexpr float expanderHighestDb = 20.0f;
+constexpr float percent = 0.01f;
+constexpr float modulationDepthPerPercent = 0.005f;
+
+float decibelsToGain (float dB) noexcept
+{
+    return dB > silentDb ? std::pow (10.0f, 0.05f * dB) : 0.0f;
+}
+} // namespace
+
+void BrevantAudioProcessor::updateFromParameters()
+{
+    inputGain.setTargetValue (decibelsToGain (paramInput->value.load()));
+    outputGain.setTargetValue (decibelsToGain (paramOutput->value.load()));
+
+    const float mix = paramMix->getValue();
+    if (mix > 0.5f)
+    {
+        dryLevel.setTargetValue (1.0f - (mix - 0.5f) * 2.0f);
+        wetLevel.setTargetValue (1.0f);
+    }
+    else
+    {
+        dryLevel.setTargetValue (1.0f);
+        wetLevel.setTargetValue (2.0f * mix);
+    }
+
+    const float reverbAmount = paramReverb->getValue();
+    reverbDryLevel.setTargetValue (1.0f - reverbAmount);
+    reverbWetLevel.setTargetValue (reverbAmount);
+
+    const float attack = paramAttack->getValue();
+    float threshold = silentDb;
+    if (attack != 0.0f)
+    {
+        const float t = expanderRangeDb * attack + expanderLowestDb;
+        threshold = t < silentDb ? silentDb : juce::jmin (t, expanderHighestDb);
+    }
+    envelope.setThreshold (threshold);
+
+    const float g = paramFeedback->value.load() * percent;
+    const float h = paramCFeedback->value.load() * percent;
+    const int type = juce::jlimit (0, delayLines[0].size() - 1, paramDlyType->index.load());
+    const int mode = paramDelayMode->index.load();
+    const bool monoInput = getTotalNumInputChannels() == 1;
+    const float slewHz = std::pow (10.0f, 4.0f * (1.0f - paramDelaySlew->getValue()) - 2.0f);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto c = (size_t) channel;
+        float own = g;
+        float cross = 0.0f;
+
+        if (! monoInput && mode == DelayMode::pingPong) // the left line hears the right one, and only that
+        {
+            own = 0.0f;
+            cross = channel == 0 ? g : 0.0f;
+        }
+        else if (! monoInput && mode == DelayMode::dualStereo)
+        {
+            own = g > 0.0f && h > 0.0f ? g * (1.0f - h) : g;
+            cross = h;
+        }
+
+        ownFeedback[c].setTargetValue (own);
+        crossFeedback[c].setTargetValue (cross);
+
+        auto* line = delayLines[c][type];
+        if (type != delayLineType)
+        {
+            // Not reset: every model reads the memory and write position the old one wrote.
+            line->prepareToPlay (getSampleRate(), preparationDelaySamples (channel));
+            line->continueLoopFrom (*delayLines[c][delayLineType]);
+        }
+
+        line->setSlewFrequency (slewHz);
+    }
+
+    delayLineType = type;
+
+    const auto modulationRate = (float) paramModRate->value.load();
+    const float modulationDepth = paramModAmount->value.load() * modulationDepthPerPercent;
+    for (auto& channelLfos : lfos)
+    {
+        channelLfos[lfoIndex]->setFrequency (modulationRate);
+        channelLfos[lfoIndex]->setAmplitude (modulationDepth);
+    }
+
+    filterSlot.setLfoAmount (paramModFiltAmount->value.load() * percent);
+    filterSlot.setLfoRate ((float) paramModFiltRate->value.load());
+    filterSlot.setEnvelopeAmount (paramModEnvAmount->value.load() * percent);
+
+    pushGenericParameters (filterSlot, paramFiltPrm.data(), numFilterParameters);
+    pushGenericParameters (effectSlot, paramFxPrm.data(), numEffectParameters);
+    pushGenericParameters (saturationSlot, paramNlPrm.data(), numSaturationParameters);
+}
+
+void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot,
+                                                   juce::CustomAudioParameterFloat* const* generics, int count)
+{
+    auto* algorithm = slot.getRequestedAlgorithm();
+    if (algorithm == nullptr)
+        return;
+
+    const auto& own = algorithm->getParameters();
+    for (int j = 0; j < own.size(); ++j)
+        own.getUnchecked (j)->setValue (j < count ? generics[j]->getValue() : 0.0f);
+}
+
+float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
+{
+    const bool rightSide = channel != 0 && paramDelayMode->index.load() >= DelayMode::dualStereo;
+    const auto* delay = rightSide ? paramDelayR : paramDelayL;
+    const auto* sync = rightSide ? paramDelaySyncR : paramDelaySyncL;
+    double bpm = 0.0;
+
+    switch (paramDelayVT->index.load())
+    {
+        case SyncType::free: return (float) delay->value.load() * 0.001f;
+        case SyncType::bpm: bpm = paramDelayBPM->value.load(); break;
+        default:
+            // processBlock stores the play head's tempo before anything asks for a delay.
+            bpm = hostBpm.load();
+            break;
+    }
+
+    const int index = sync->index.load();
+    if (! juce::isPositiveAndBelow (index, numTempoDivisions))
+        return (float) tempoDivisionToSeconds (TempoDivision {}, bpm);
+
+    return (float) tempoDivisionToSeconds (tempoDivisions[(size_t) index], bpm);
+}
+
+float BrevantAudioProcessor::preparationDelaySamples (int channel) const
+{
+    const float x = (float) (getDelayTimeSeconds (channel) * getSampleRate()) - 1.0f;
+    const int length = delayLines[(size_t) channel][delayLineType]->getLength();
+    return limitOrLow (x, 1.0f, (float) length);
+}
+
+void BrevantAudioProcessor::syncFilterParameters (bool algorithmChanged)
+{
+    syncSlotParameters (filterSlot, *paramFiltAlgo, paramFiltPrm.data(), numFilterParameters, algorithmChanged);
+}
+
+void BrevantAudioProcessor::syncEffectParameters (bool algorithmChanged)
+{
+    syncSlotParameters (effectSlot, *paramFxAlgo, paramFxPrm.data(), numEffectParameters, algorithmChanged);
+}
+
+void BrevantAudioProcessor::syncSaturationParameters (bool algorithmChanged)
+{
+    syncSlotParameters (saturationSlot, *paramNlAlgo, paramNlPrm.data(), numSaturationParameters, algorithmChanged);
+}
+
+void BrevantAudioProcessor::syncSlotParameters (AlgorithmSlot& slot, const juce::CustomAudioParameterChoice& choice,
+                                                juce::CustomAudioParameterFloat* const* generics, int count,
+                                                bool algorithmChanged)
+{
+    slot.setIndex (choice.index.load());
+    auto* algorithm = slot.getRequestedAlgorithm();
+
+    if (algorithm == nullptr)
+    {
+        // No algorithm behind this choice yet, so no generic parameter is written that would set the flags.
+        if (algorithmChanged)
+            onParameterChanged();
+        return;
+    }
+
+    const auto& own = algorithm->getParameters();
+
+    if (algorithmChanged)
+    {
+        for (int j = 0; j < count; ++j)
+            generics[j]->setValueNotifyingHost (j < own.size() ? own.getUnchecked (j)->getValue() : 0.0f);
+    }
+    else
+    {
+        for (int j = 0; j < own.size() && j < count; ++j)
+            own.getUnchecked (j)->setValue (generics[j]->getValue());
+    }
+}

@@ -1,0 +1,118 @@
+#include "dsp/algorithms/TubeDriveEffect.h"
+
+#include "dsp/DenormalFlush.h"
+#include "dsp/algorithms/SaturateRational.h"
+#include "dsp/algorithms/SaturationTone.h"
+
+#include <cmath>
+
+namespace
+{
+/** Below this stage input the correction polynomial is left out (the correction is then 0). */
+constexpr float polynomialThreshold = -0.25109684f;
+
+/** Correction of the stage input above the threshold. */
+inline float correctionPolynomial (float o) noexcept
+{
+    const float o3 = o * o * o;
+    return (8.42395e-6f - 9.449697e-12f * o3) * o3 + 0.02942225f * o - 0.22971919f - 0.0006697137f * o * o;
+}
+} // namespace
+
+TubeDriveEffect::TubeDriveEffect()
+{
+    name = "Tube";
+
+    driveParameter = new juce::CustomAudioParameterFloat ("DRV", "Drive", 0.0f, 20.0f, 0.0f, 0.0f, flagUpdate(), "dB");
+    toneParameter = new juce::CustomAudioParameterFloat ("TONE", "Tone", 0.0f, 100.0f, 50.0f, 50.0f, flagUpdate(), "%");
+    addParameter (driveParameter);
+    addParameter (toneParameter);
+}
+
+void TubeDriveEffect::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    AbstractEffect::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
+    for (auto& filter : toneFilters)
+        filter.prepareToPlay (sampleRate);
+
+    resetStages();
+    inputGain.reset (sampleRate, rampSeconds);
+    outputGain.reset (sampleRate, rampSeconds);
+}
+
+void TubeDriveEffect::resetStages() noexcept
+{
+    for (auto& stage : stages)
+        stage = restValues;
+}
+
+void TubeDriveEffect::updateParameters (const float*)
+{
+    const double rate = getSampleRate();
+    setSaturationTone (toneFilters, toneParameter->getValue(), rate);
+
+    const float drive = driveParameter->value.load();
+    inputGain.setTargetValue (drive > -100.0f ? std::pow (10.0f, drive * 0.05f) : 0.0f);
+    outputGain.setTargetValue (0.005f * juce::jmax (std::pow (10.0f, (12.0f - drive) * 0.05f), 1.0f));
+
+    period = 1.0f / (float) rate;
+    integratorStep = period * integratorGain;
+
+    const float g = std::tan (period * (piFloat * limitCutoff (dcBlockerHz, rate)));
+    dcB0 = 1.0f / (g + 1.0f);
+    dcA = (g - 1.0f) * dcB0;
+    dcB1 = -dcB0;
+}
+
+float TubeDriveEffect::processStage (Stage& stage, float x, float inputGainNow, float outputGainNow) const noexcept
+{
+    // Midpoint step of dv/dt = integratorGain (m - leak v) over one period.
+    const float m = stage.feedbackTerm + stage.polynomialTerm;
+    const float v = stage.nodeValue;
+    const float u = v + (m - leak * v) * integratorStep * 0.5f;
+    const float vNext = v + (m - leak * u) * integratorStep;
+
+    const float o = x * inputGainNow - vNext;
+    float w = 200.0f - curveScale * saturateRational (0.5f * o + 0.75f);
+
+    if (o > 0.0f)
+        w *= 1.0f - 0.006f * o;
+
+    // Limited to [0, currentLimit]; a NaN fails both tests and becomes 0.
+    const float b = w > currentLimit ? currentLimit : (w > 0.0f ? w : 0.0f);
+
+    stage.feedbackTerm = (currentLimit - b) * feedbackScale;
+    stage.nodeValue = vNext;
+    stage.polynomialTerm = o > polynomialThreshold ? (o - correctionPolynomial (o)) * polynomialScale : 0.0f;
+
+    const float y = b * dcB0 + stage.dcState;
+    stage.dcState = b * dcB1 - y * dcA;
+    return y * outputGainNow;
+}
+
+void TubeDriveEffect::processStereoSample (float& left, float& right)
+{
+    updateIfNeeded();
+
+    const float gi = inputGain.getNextValue();
+    const float go = outputGain.getNextValue();
+    left = toneFilters[0].processSample (processStage (stages[0], left, gi, go));
+    right = toneFilters[1].processSample (processStage (stages[1], right, gi, go));
+}
+
+void TubeDriveEffect::processMonoSample (float& sample)
+{
+    updateIfNeeded();
+
+    const float gi = inputGain.getNextValue();
+    const float go = outputGain.getNextValue();
+    sample = toneFilters[0].processSample (processStage (stages[0], sample, gi, go));
+}
+
+void TubeDriveEffect::processEndOfBlock()
+{
+    // The stage states rest far from zero; only the tone filters decay.
+    for (auto& filter : toneFilters)
+        filter.flushDenormals();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dsp/AbstractEffect.h"
+#include "dsp/OnePoleTPTFilter.h"
+#include "parameters/CustomAudioParameterFloat.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** "Tube": a single triode-like stage. The input drives a saturating current curve whose bias is
+    set by a slow integrator fed back from the stage itself; the result is DC-blocked at 30 Hz,
+    scaled down by an output gain that falls with the drive, and filtered by the tone control.
+    The stage inverts the polarity. */
+class TubeDriveEffect : public AbstractEffect
+{
+public:
+    TubeDriveEffect();
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processStereoSample (float& left, float& right) override;
+    void processMonoSample (float& sample) override;
+    void processEndOfBlock() override;
+    void updateParameters (const float* modulation) override;
+
+private:
+    /** The stage's recursive state of one channel. */
+    struct Stage
+    {
+        float nodeValue;      // v
+        float feedbackTerm;   // p
+        float polynomialTerm; // q
+        float dcState;        // z
+    };
+
+    float processStage (Stage& stage, float x, float inputGainNow, float outputGainNow) const noexcept;
+    void resetStages() noexcept;
+
+    static constexpr float leak = 0.001f;
+    static constexpr float integratorGain = 100000.0f;
+    static constexpr float currentLimit = 300.0f;
+    static constexpr float feedbackScale = 1.0e-5f;
+    static constexpr float polynomialScale = 5.0e-6f;
+    static constexpr float curveScale = 100.0f;
+    static constexpr float dcBlockerHz = 30.0f;
+    static constexpr float rampSeconds = 0.05f;
+    // The stage's own resting point for a silent input (the DC blocker's state for 44.1 kHz).
+    static constexpr Stage restValues { 1.1655266f, 0.001165505f, 0.0f, -183.0605f };
+
+    juce::CustomAudioParameterFloat* driveParameter;
+    juce::CustomAudioParameterFloat* toneParameter;
+
+    juce::LinearSmoothedValue<float> inputGain, outputGain;
+    float period = 1.0f / 44100.0f;
+    float integratorStep = 0.0f; // period x integratorGain, for the midpoint step
+    float dcA = 0.0f, dcB0 = 0.0f, dcB1 = 0.0f;
+    Stage stages[2] { restValues, restValues };
+    OnePoleTPTFilter toneFilters[2];
+};

@@ -1,0 +1,94 @@
+#include "dsp/algorithms/DualLSHSFilter.h"
+
+#include "dsp/algorithms/CutoffLimit.h"
+
+namespace
+{
+constexpr double butterworthQ = 0.7071067811865475;
+constexpr float wideRangeDb = 12.0f;
+constexpr float narrowRangeDb = 6.0f;
+// Gains at or below this many dB are taken as silence.
+constexpr float silenceDb = -100.0f;
+} // namespace
+
+DualLSHSFilter::DualLSHSFilter (bool wideRange)
+{
+    name = "Low/High Sh.";
+
+    const float rangeDb = wideRange ? wideRangeDb : narrowRangeDb;
+
+    lowFreq =
+        new juce::CustomAudioParameterDoubleLog ("LOWC", "Low Freq", 20.0, 20000.0, 1000.0, 20.0, flagUpdate(), "Hz");
+    addParameter (lowFreq);
+    lowGain =
+        new juce::CustomAudioParameterFloat ("LOWG", "Low Gain", -rangeDb, rangeDb, 0.0f, 0.0f, flagUpdate(), "dB");
+    addParameter (lowGain);
+    highFreq = new juce::CustomAudioParameterDoubleLog ("HIGHC", "High Freq", 20.0, 20000.0, 1000.0, 20000.0,
+                                                        flagUpdate(), "Hz");
+    addParameter (highFreq);
+    highGain =
+        new juce::CustomAudioParameterFloat ("HIGHG", "High Gain", -rangeDb, rangeDb, 0.0f, 0.0f, flagUpdate(), "dB");
+    addParameter (highGain);
+}
+
+void DualLSHSFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    AbstractEffect::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        lowShelf[c].prepareToPlay (sampleRate);
+        highShelf[c].prepareToPlay (sampleRate);
+    }
+}
+
+void DualLSHSFilter::updateParameters (const float* modulation)
+{
+    float m = 0.0f;
+
+    if (modulation != nullptr)
+    {
+        needsUpdate = false;
+        m = *modulation;
+    }
+
+    const double rate = getSampleRate();
+    const float fLow = limitCutoff (lowFreq->convertFrom0to1 (lowFreq->getValue() + m), rate);
+    const float fHigh = limitCutoff (highFreq->value.load(), rate);
+    const float gLow = juce::Decibels::decibelsToGain (lowGain->value.load(), silenceDb);
+    const float gHigh = juce::Decibels::decibelsToGain (highGain->value.load(), silenceDb);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        lowShelf[c].setType (MultimodeTPTFilter::lowShelf);
+        lowShelf[c].setCutoff (fLow);
+        lowShelf[c].setQ (butterworthQ);
+        lowShelf[c].setGain (gLow);
+        highShelf[c].setType (MultimodeTPTFilter::highShelf);
+        highShelf[c].setCutoff (fHigh);
+        highShelf[c].setQ (butterworthQ);
+        highShelf[c].setGain (gHigh);
+    }
+}
+
+void DualLSHSFilter::processStereoSample (float& left, float& right)
+{
+    updateIfNeeded();
+    left = highShelf[0].processSample (lowShelf[0].processSample (left));
+    right = highShelf[1].processSample (lowShelf[1].processSample (right));
+}
+
+void DualLSHSFilter::processMonoSample (float& sample)
+{
+    updateIfNeeded();
+    sample = highShelf[0].processSample (lowShelf[0].processSample (sample));
+}
+
+void DualLSHSFilter::processEndOfBlock()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        lowShelf[c].flushDenormals();
+        highShelf[c].flushDenormals();
+    }
+}

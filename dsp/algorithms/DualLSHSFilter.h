@@ -1,0 +1,29 @@
+#pragma once
+
+#include "dsp/AbstractEffect.h"
+#include "dsp/MultimodeTPTFilter.h"
+#include "parameters/CustomAudioParameterDoubleLog.h"
+#include "parameters/CustomAudioParameterFloat.h"
+
+/** "Low/High Sh.": a low shelf followed by a high shelf. The wide range (gains of -12 to 12 dB) is
+    the effect slot's, the narrow one (-6 to 6 dB) the filter slot's. In the filter slot the
+    modulation moves the low shelf's frequency. */
+class DualLSHSFilter : public AbstractEffect
+{
+public:
+    explicit DualLSHSFilter (bool wideRange);
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processStereoSample (float& left, float& right) override;
+    void processMonoSample (float& sample) override;
+    void processEndOfBlock() override;
+    void updateParameters (const float* modulation) override;
+
+private:
+    juce::CustomAudioParameterDoubleLog* lowFreq = nullptr;
+    juce::CustomAudioParameterDoubleLog* highFreq = nullptr;
+    juce::CustomAudioParameterFloat* lowGain = nullptr;
+    juce::CustomAudioParameterFloat* highGain = nullptr;
+
+    MultimodeTPTFilter lowShelf[2], highShelf[2];
+};

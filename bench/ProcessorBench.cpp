@@ -1,8 +1,9 @@
 // The whole processor on stereo audio at 48 kHz in blocks of 512, as a host drives it. The figure to
 // read is cpu_%_of_realtime: CPU time per second of audio, in percent of one core.
 #include "ThreadClock.h"
-#include "processor/BrevantAudioProcessor.h"
-#include "processor/DataFolder.h"
+#include "fixtures/ProcessorSetup.h"
+#include "fixtures/ReverbReady.h"
+#include "fixtures/TestFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,16 +21,9 @@ constexpr int blockSize = 512;
 /** A data folder for the processors of this program (without one they pass audio untouched). */
 void ensureDataFolder()
 {
-    static const juce::File base = []
-    {
-        const auto root = juce::File::createTempFile ("quorvane-bench");
-        root.getChildFile ("Orlesk/Quorvane/Presets").createDirectory();
-        root.getChildFile ("Orlesk/Quorvane/Tutorial").createDirectory();
-        root.getChildFile ("Orlesk/Quorvane/Tutorial/Tutorial.txt").replaceWithText ("");
-        setBaseFoldersForTesting (root, root);
-        return root;
-    }();
-    juce::ignoreUnused (base);
+    static ScratchBaseFolders folders;
+    static const auto data = ScratchBaseFolders::makeDataFolder (folders.appData);
+    juce::ignoreUnused (data);
 }
 
 enum Setting
@@ -41,17 +35,12 @@ enum Setting
     defaultsWithFeedbackAndModulation,
 };
 
-void setChoice (juce::CustomAudioParameterChoice* p, int index)
-{
-    p->setValueNotifyingHost (p->convertTo0to1 (index));
-}
-
 void processor (benchmark::State& state)
 {
     ensureDataFolder();
     const auto setting = (Setting) state.range (0);
 
-    std::unique_ptr<BrevantAudioProcessor> p (static_cast<BrevantAudioProcessor*> (createPluginFilter()));
+    auto p = makeProcessor();
     p->setRateAndBufferSizeDetails (sampleRate, blockSize);
     p->prepareToPlay (sampleRate, blockSize);
 
@@ -69,8 +58,7 @@ void processor (benchmark::State& state)
     }
 
     // The reverb's worker prepares its response in the background; keep it out of the figures.
-    for (int wait = 0; wait < 5000 && ! p->reverb.isReady(); ++wait)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    waitUntilReady (p->reverb);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -1,6 +1,8 @@
 // Loads the built plug-in through JUCE's own hosting code, as a host on this platform would.
 
-#include "JuceTestEnvironment.h"
+#include "fixtures/EchoMeasurement.h"
+#include "fixtures/JuceTestEnvironment.h"
+#include "processor/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,33 +17,6 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-constexpr int numParameters = 40;
-
-const char* const expectedIds[numParameters] = {
-    "INPUT",    "OUTPUT",    "MIX",      "DELAYMODE",     "DELAYL",      "DELAYR",       "DELAYSYNCL", "DELAYSYNCR",
-    "DELAYVT",  "DELAYBPM",  "FEEDBACK", "CFEEDBACK",     "DELAYSLEW",   "DLYTYPE",      "FREEZE",     "REVERB",
-    "ATTACK",   "MODAMOUNT", "MODRATE",  "MODFILTAMOUNT", "MODFILTRATE", "MODENVAMOUNT", "FILTALGO",   "FILTPRM1",
-    "FILTPRM2", "FILTPRM3",  "FILTPRM4", "FILTLOC",       "FXALGO",      "FXPRM1",       "FXPRM2",     "FXPRM3",
-    "FXPRM4",   "FXPRM5",    "EFFLOC",   "NLALGO",        "NLPRM1",      "NLPRM2",       "NLPRM3",     "NLPRM4",
-};
-
-const char* const expectedNames[numParameters] = {
-    "Input",           "Output",           "Mix",
-    "Delay Mode",      "Delay Left",       "Delay Right",
-    "Delay Sync Left", "Delay Sync Right", "Delay Sync Type",
-    "Delay BPM",       "Feedback",         "Cross Feedback",
-    "Delay Slew",      "Delay Line Type",  "Freeze / Looper",
-    "Reverb",          "Attack",           "Mod. Amount",
-    "Mod. Rate",       "Filter LFO",       "LFO Rate",
-    "Filter EF",       "Filter Type",      "Filter Prm 1",
-    "Filter Prm 2",    "Filter Prm 3",     "Filter Prm 4",
-    "Filt. Location",  "Effect Type",      "Effect Prm 1",
-    "Effect Prm 2",    "Effect Prm 3",     "Effect Prm 4",
-    "Effect Prm 5",    "FX Location",      "Saturation Type",
-    "Sat Prm 1",       "Sat Prm 2",        "Sat Prm 3",
-    "Sat Prm 4",
-};
-
 enum class Format
 {
     vst3,
@@ -146,7 +121,8 @@ TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
     ASSERT_EQ (parameters.size(), numParameters + 1);
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
-    EXPECT_FALSE (juce::StringArray (expectedNames, numParameters).contains (bypass->getName (1024)));
+    for (const auto& info : parameterTable)
+        EXPECT_NE (bypass->getName (1024), info.name);
 
     // VST3 automates by index and identifies a parameter by it; LV2 by the identifier in its URI,
     // and JUCE's LV2 host lists parameters in URI order, so there each is looked up by its identifier.
@@ -163,19 +139,20 @@ TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
             continue;
         }
 
-        auto found = std::find_if (parameters.begin(), parameters.end(),
-                                   [i] (auto* p)
-                                   {
-                                       auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-                                       return hosted != nullptr
-                                           && hosted->getParameterID().endsWith (juce::String (":") + expectedIds[i]);
-                                   });
-        ASSERT_NE (found, parameters.end()) << expectedIds[i];
+        auto found =
+            std::find_if (parameters.begin(), parameters.end(),
+                          [i] (auto* p)
+                          {
+                              auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+                              return hosted != nullptr
+                                  && hosted->getParameterID().endsWith (juce::String (":") + parameterTable[i].id);
+                          });
+        ASSERT_NE (found, parameters.end()) << parameterTable[i].id;
         inHostOrder.push_back (*found);
     }
 
     for (int i = 0; i < numParameters; ++i)
-        EXPECT_EQ (inHostOrder[(size_t) i]->getName (1024), expectedNames[i]) << expectedIds[i];
+        EXPECT_EQ (inHostOrder[(size_t) i]->getName (1024), parameterTable[i].name) << parameterTable[i].id;
 
     struct TextCase
     {
@@ -194,7 +171,7 @@ TEST_P (RealHost, ShowsTheFortyParametersInOrderWithTheirTexts)
     {
         if (discrete || GetParam() == Format::vst3)
         {
-            EXPECT_EQ (inHostOrder[(size_t) index]->getText (normalised, 1024), text) << expectedIds[index];
+            EXPECT_EQ (inHostOrder[(size_t) index]->getText (normalised, 1024), text) << parameterTable[index].id;
         }
     }
 
@@ -380,32 +357,19 @@ TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
                 out[(size_t) ch][(size_t) (start + i)] = buffer.getSample (ch, i);
     }
 
+    const std::vector<double> echoes { period, 2 * period, 3 * period };
+
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        double total = 0.0;
-        for (float x : out[ch])
-            total += std::abs (x);
-
         for (int k = 1; k <= 3; ++k)
         {
-            // Sum and amplitude-weighted position of the samples around the expected echo.
-            const auto centre = (int) (k * period);
-            double sum = 0.0, weight = 0.0, position = 0.0;
-            for (int i = centre - 4; i <= centre + 5; ++i)
-            {
-                const double x = out[ch][(size_t) i];
-                sum += x;
-                weight += std::abs (x);
-                position += i * std::abs (x);
-            }
-
             SCOPED_TRACE ("channel " + std::to_string (ch) + ", echo " + std::to_string (k));
-            EXPECT_NEAR (sum, std::pow (-0.55, k - 1), 1e-3); // each pass subtracts 55 %
-            EXPECT_NEAR (position / weight, k * period, 0.02);
-            total -= weight;
+            const auto echo = echoAround (out[ch], echoes[(size_t) k - 1]);
+            EXPECT_NEAR (echo.amplitude, std::pow (-0.55, k - 1), 1e-3); // each pass subtracts 55 %
+            EXPECT_NEAR (echo.position, echoes[(size_t) k - 1], 0.02);
         }
 
-        EXPECT_LT (total, 1e-3) << "nothing but the three echoes, channel " << ch;
+        EXPECT_LT (largestElsewhere (out[ch], echoes), 1e-4f) << "nothing but the three echoes, channel " << ch;
     }
 
     plugin->releaseResources();

@@ -1,4 +1,5 @@
 #include "dsp/ConvolutionEngine.h"
+#include "fixtures/ReverbReady.h"
 #include "unit/DspTestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -49,18 +50,6 @@ const std::vector<float>& expectedResponse()
         return h;
     }();
     return response;
-}
-
-bool waitUntilReady (const ConvolutionEngine& engine)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (! engine.isReady())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
 }
 
 // Runs a signal through one channel in calls of the given sizes (cycled).

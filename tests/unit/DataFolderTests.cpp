@@ -1,4 +1,4 @@
-#include "TestFolders.h"
+#include "fixtures/TestFolders.h"
 
 #include <gtest/gtest.h>
 

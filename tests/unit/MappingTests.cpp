@@ -1,4 +1,4 @@
-#include "SignalRig.h"
+#include "fixtures/SignalRig.h"
 
 namespace
 {

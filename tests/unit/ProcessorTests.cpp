@@ -1,4 +1,5 @@
-#include "TestFolders.h"
+#include "fixtures/ProcessorSetup.h"
+#include "fixtures/TestFolders.h"
 #include "processor/BrevantAudioProcessor.h"
 #include "processor/TempoDivisions.h"
 
@@ -8,15 +9,6 @@ using juce::AudioProcessor;
 
 namespace
 {
-std::unique_ptr<BrevantAudioProcessor>
-makeProcessor (AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_VST3)
-{
-    AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    std::unique_ptr<BrevantAudioProcessor> processor (static_cast<BrevantAudioProcessor*> (createPluginFilter()));
-    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-
 juce::CustomAudioParameterGeneral& parameter (AudioProcessor& p, int index)
 {
     return *dynamic_cast<juce::CustomAudioParameterGeneral*> (p.getParameters()[index]);

@@ -1,52 +1,11 @@
-#include "SignalRig.h"
+#include "fixtures/EchoMeasurement.h"
+#include "fixtures/SignalRig.h"
 
 #include <numeric>
 
 namespace
 {
 using Rig = SignalRig;
-
-/** Where the energy of a stretch of output sits: its amplitude-weighted mean position and the sum
-    of its samples (an echo read between two samples is spread over both). */
-struct Echo
-{
-    double position = 0.0;
-    double amplitude = 0.0;
-};
-
-Echo echoAround (const std::vector<float>& x, double expected, int halfWidth = 4)
-{
-    Echo e;
-    double weight = 0.0;
-    const int centre = (int) std::floor (expected);
-
-    for (int i = centre - halfWidth; i <= centre + halfWidth + 1; ++i)
-    {
-        if (i < 0 || i >= (int) x.size())
-            continue;
-        e.position += i * std::abs ((double) x[(size_t) i]);
-        weight += std::abs ((double) x[(size_t) i]);
-        e.amplitude += x[(size_t) i];
-    }
-
-    e.position = weight > 0.0 ? e.position / weight : -1.0;
-    return e;
-}
-
-/** The largest magnitude outside the given windows around the expected echoes. */
-float largestElsewhere (const std::vector<float>& x, const std::vector<double>& echoes, int halfWidth = 4)
-{
-    float largest = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        bool inside = false;
-        for (double e : echoes)
-            inside = inside || std::abs ((double) i - e) <= halfWidth + 1;
-        if (! inside)
-            largest = std::max (largest, std::abs (x[i]));
-    }
-    return largest;
-}
 
 /** A play head that reports a fixed tempo and counts the questions. */
 struct FixedTempo : juce::AudioPlayHead
@@ -400,11 +359,33 @@ TEST (SignalPath, LongBlocksAreProcessedInPreparedPieces)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_EQ (buffer.getSample (c, i), expected[(size_t) c][(size_t) i]) << c << " " << i;
+}
 
-    // Nothing to do, nothing to break: no samples, or no channels at all.
-    juce::AudioBuffer<float> noSamples (2, 0), noChannels (0, 64);
-    whole.processor->processBlock (noSamples, midi);
-    whole.processor->processBlock (noChannels, midi);
+TEST (SignalPath, BlocksWithoutSamplesOrChannelsTouchNothingAndChangeNothing)
+{
+    Rig withEmptyBlocks, without;
+    for (auto* rig : { &withEmptyBlocks, &without })
+        Rig::setFloat (rig->processor->paramFeedback, 60.0f);
+
+    // Views into guarded memory: a block of no samples, and one of no channels over real storage.
+    constexpr float guard = 123.0f;
+    std::vector<float> storage (2 * 64, guard);
+    float* channels[] = { storage.data(), storage.data() + 64 };
+    juce::AudioBuffer<float> noSamples (channels, 2, 0), noChannels (channels, 0, 64);
+    juce::MidiBuffer midi;
+
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        withEmptyBlocks.processor->processBlock (noSamples, midi);
+        withEmptyBlocks.processor->processBlock (noChannels, midi);
+    }
+
+    for (float x : storage)
+        ASSERT_EQ (x, guard);
+
+    // Nor did they move any state: the next audio comes out as if they had never been.
+    const auto input = without.impulse (4 * 512);
+    EXPECT_EQ (withEmptyBlocks.process (input), without.process (input));
 }
 
 TEST (SignalPath, NonFiniteInputNeverReachesTheDelayMemoryAndLeavesAsZero)

@@ -1,4 +1,5 @@
-#include "TestFolders.h"
+#include "fixtures/ProcessorSetup.h"
+#include "fixtures/TestFolders.h"
 #include "processor/BrevantAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,6 @@ using juce::AudioProcessor;
 
 namespace
 {
-std::unique_ptr<BrevantAudioProcessor> makeProcessor()
-{
-    return std::unique_ptr<BrevantAudioProcessor> (static_cast<BrevantAudioProcessor*> (createPluginFilter()));
-}
-
 void restore (BrevantAudioProcessor& processor, const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;

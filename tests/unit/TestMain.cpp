@@ -1,4 +1,4 @@
-#include "JuceTestEnvironment.h"
+#include "fixtures/JuceTestEnvironment.h"
 
 int main (int argc, char** argv)
 {

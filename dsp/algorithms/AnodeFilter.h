@@ -1,0 +1,27 @@
+#pragma once
+
+#include "dsp/AbstractEffect.h"
+#include "dsp/MultimodeTPTFilter.h"
+#include "parameters/CustomAudioParameterDoubleLog.h"
+#include "parameters/CustomAudioParameterFloat.h"
+
+/** "German/Canad.": a second-order analog low-pass whose coefficients follow from two resistances,
+    one set by the cutoff and one by the resonance, taken to a biquad by the bilinear transform and
+    run in a state-variable filter whose states saturate. */
+class AnodeFilter : public AbstractEffect
+{
+public:
+    AnodeFilter();
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processStereoSample (float& left, float& right) override;
+    void processMonoSample (float& sample) override;
+    void processEndOfBlock() override;
+    void updateParameters (const float* modulation) override;
+
+private:
+    juce::CustomAudioParameterDoubleLog* cutoff = nullptr;
+    juce::CustomAudioParameterFloat* resonance = nullptr;
+
+    MultimodeTPTFilter filters[2];
+};

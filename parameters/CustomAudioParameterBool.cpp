@@ -2,8 +2,6 @@
 
 #include "parameters/ParameterText.h"
 
-#include <cmath>
-
 namespace juce
 {
 
@@ -11,12 +9,11 @@ CustomAudioParameterBool::CustomAudioParameterBool (const String& parameterID, c
                                                     bool hostDefaultValue, bool initialValue, Callback onChangeCallback,
                                                     const String& falseStateText, const String& trueStateText,
                                                     AudioProcessor::WrapperType wrapper)
-    : CustomAudioParameterGeneral (parameterID, parameterName, {}, false, wrapper),
+    : CustomAudioParameterGeneral (parameterID, parameterName, {}, false, wrapper, std::move (onChangeCallback)),
       value (initialValue),
       hostDefault (hostDefaultValue),
       falseText (falseStateText),
-      trueText (trueStateText),
-      onChange (std::move (onChangeCallback))
+      trueText (trueStateText)
 {
     normalisedInitialValue = initialValue ? 1.0f : 0.0f;
 }
@@ -26,13 +23,9 @@ float CustomAudioParameterBool::getValue() const
     return value.load() ? 1.0f : 0.0f;
 }
 
-void CustomAudioParameterBool::setValue (float newNormalisedValue)
+void CustomAudioParameterBool::storeValue (float newNormalisedValue)
 {
-    if (! std::isfinite (newNormalisedValue))
-        return;
-
     value.store (newNormalisedValue > 0.5f);
-    onChange();
 }
 
 float CustomAudioParameterBool::getHostDefaultValue() const

@@ -17,7 +17,6 @@ public:
                               AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_Undefined);
 
     float getValue() const override;
-    void setValue (float newNormalisedValue) override;
     float getHostDefaultValue() const override;
     int getNumSteps() const override { return 2; }
     bool isDiscrete() const override { return true; }
@@ -32,9 +31,7 @@ public:
 
 protected:
     float initialValueAsDefault() const override { return normalisedInitialValue > 0.5f ? 1.0f : 0.0f; }
-
-private:
-    const Callback onChange;
+    void storeValue (float newNormalisedValue) override;
 };
 
 } // namespace juce

@@ -1,7 +1,5 @@
 #include "parameters/CustomAudioParameterChoice.h"
 
-#include <cmath>
-
 namespace juce
 {
 
@@ -9,11 +7,10 @@ CustomAudioParameterChoice::CustomAudioParameterChoice (const String& parameterI
                                                         const StringArray& choiceTexts, int hostDefaultIndexValue,
                                                         int initialIndex, Callback onChangeCallback,
                                                         AudioProcessor::WrapperType wrapper, bool isMeta)
-    : CustomAudioParameterGeneral (parameterID, parameterName, {}, isMeta, wrapper),
+    : CustomAudioParameterGeneral (parameterID, parameterName, {}, isMeta, wrapper, std::move (onChangeCallback)),
       choices (choiceTexts),
       index (initialIndex),
-      hostDefaultIndex (hostDefaultIndexValue),
-      onChange (std::move (onChangeCallback))
+      hostDefaultIndex (hostDefaultIndexValue)
 {
     normalisedInitialValue = convertTo0to1 (initialIndex);
 }
@@ -52,13 +49,9 @@ float CustomAudioParameterChoice::getValue() const
     return convertTo0to1 (index.load());
 }
 
-void CustomAudioParameterChoice::setValue (float newNormalisedValue)
+void CustomAudioParameterChoice::storeValue (float newNormalisedValue)
 {
-    if (! std::isfinite (newNormalisedValue))
-        return;
-
     index.store (convertFrom0to1 (newNormalisedValue));
-    onChange();
 }
 
 float CustomAudioParameterChoice::getHostDefaultValue() const

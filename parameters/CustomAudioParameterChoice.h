@@ -17,7 +17,6 @@ public:
                                 bool isMeta = false);
 
     float getValue() const override;
-    void setValue (float newNormalisedValue) override;
     float getHostDefaultValue() const override;
     int getNumSteps() const override { return choices.size(); }
     bool isDiscrete() const override { return true; }
@@ -32,8 +31,8 @@ public:
     std::atomic<int> index;
     const int hostDefaultIndex;
 
-private:
-    const Callback onChange;
+protected:
+    void storeValue (float newNormalisedValue) override;
 };
 
 } // namespace juce

@@ -12,12 +12,12 @@ CustomAudioParameterDoubleLog::CustomAudioParameterDoubleLog (const String& para
                                                               double initialValue, Callback onChangeCallback,
                                                               const String& parameterLabel,
                                                               AudioProcessor::WrapperType wrapper)
-    : CustomAudioParameterGeneral (parameterID, parameterName, parameterLabel, false, wrapper),
+    : CustomAudioParameterGeneral (parameterID, parameterName, parameterLabel, false, wrapper,
+                                   std::move (onChangeCallback)),
       value (initialValue),
       hostDefault (hostDefaultValue),
       minValue (minimum),
-      maxValue (maximum),
-      onChange (std::move (onChangeCallback))
+      maxValue (maximum)
 {
     normalisedInitialValue = convertTo0to1 (initialValue);
 }
@@ -48,13 +48,9 @@ float CustomAudioParameterDoubleLog::getValue() const
     return convertTo0to1 (value.load());
 }
 
-void CustomAudioParameterDoubleLog::setValue (float newNormalisedValue)
+void CustomAudioParameterDoubleLog::storeValue (float newNormalisedValue)
 {
-    if (! std::isfinite (newNormalisedValue))
-        return;
-
     value.store (convertFrom0to1 (newNormalisedValue));
-    onChange();
 }
 
 float CustomAudioParameterDoubleLog::getHostDefaultValue() const
@@ -64,7 +60,7 @@ float CustomAudioParameterDoubleLog::getHostDefaultValue() const
 
 String CustomAudioParameterDoubleLog::getText (float normalisedValue, int maximumStringLength) const
 {
-    return formatFixedDecimals (convertFrom0to1 (normalisedValue), 3).substring (0, jmax (0, maximumStringLength));
+    return formatFixedDecimals (convertFrom0to1 (normalisedValue), 3, maximumStringLength);
 }
 
 float CustomAudioParameterDoubleLog::getValueForText (const String& text) const

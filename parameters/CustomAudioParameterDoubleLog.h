@@ -17,7 +17,6 @@ public:
                                    AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_Undefined);
 
     float getValue() const override;
-    void setValue (float newNormalisedValue) override;
     float getHostDefaultValue() const override;
     String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const String& text) const override;
@@ -32,8 +31,8 @@ public:
     const double minValue;
     const double maxValue;
 
-private:
-    const Callback onChange;
+protected:
+    void storeValue (float newNormalisedValue) override;
 };
 
 } // namespace juce

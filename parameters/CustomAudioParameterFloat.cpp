@@ -2,8 +2,6 @@
 
 #include "parameters/ParameterText.h"
 
-#include <cmath>
-
 namespace juce
 {
 
@@ -11,11 +9,11 @@ CustomAudioParameterFloat::CustomAudioParameterFloat (const String& parameterID,
                                                       float minValue, float maxValue, float hostDefaultValue,
                                                       float initialValue, Callback onChangeCallback,
                                                       const String& parameterLabel, AudioProcessor::WrapperType wrapper)
-    : CustomAudioParameterGeneral (parameterID, parameterName, parameterLabel, false, wrapper),
+    : CustomAudioParameterGeneral (parameterID, parameterName, parameterLabel, false, wrapper,
+                                   std::move (onChangeCallback)),
       value (initialValue),
       hostDefault (hostDefaultValue),
-      range (minValue, maxValue, 0.0f, 1.0f, false),
-      onChange (std::move (onChangeCallback))
+      range (minValue, maxValue, 0.0f, 1.0f, false)
 {
     normalisedInitialValue = toNormalised (initialValue);
 }
@@ -25,14 +23,9 @@ float CustomAudioParameterFloat::getValue() const
     return toNormalised (value.load());
 }
 
-void CustomAudioParameterFloat::setValue (float newNormalisedValue)
+void CustomAudioParameterFloat::storeValue (float newNormalisedValue)
 {
-    // A malformed state or host value must never become an unbounded gain.
-    if (! std::isfinite (newNormalisedValue))
-        return;
-
     value.store (fromNormalised (jlimit (0.0f, 1.0f, newNormalisedValue)));
-    onChange();
 }
 
 float CustomAudioParameterFloat::getHostDefaultValue() const
@@ -42,7 +35,7 @@ float CustomAudioParameterFloat::getHostDefaultValue() const
 
 String CustomAudioParameterFloat::getText (float normalisedValue, int maximumStringLength) const
 {
-    return formatFixedDecimals (fromNormalised (normalisedValue), 2).substring (0, jmax (0, maximumStringLength));
+    return formatFixedDecimals (fromNormalised (normalisedValue), 2, maximumStringLength);
 }
 
 float CustomAudioParameterFloat::getValueForText (const String& text) const

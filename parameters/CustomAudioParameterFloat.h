@@ -17,7 +17,6 @@ public:
                                AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_Undefined);
 
     float getValue() const override;
-    void setValue (float newNormalisedValue) override;
     float getHostDefaultValue() const override;
     String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const String& text) const override;
@@ -26,11 +25,12 @@ public:
     const float hostDefault;
     const NormalisableRange<float> range;
 
+protected:
+    void storeValue (float newNormalisedValue) override;
+
 private:
     float toNormalised (float v) const { return (v - range.start) / (range.end - range.start); }
     float fromNormalised (float n) const { return range.start + n * (range.end - range.start); }
-
-    const Callback onChange;
 };
 
 } // namespace juce

@@ -1,17 +1,31 @@
 #include "parameters/CustomAudioParameterGeneral.h"
 
+#include <cmath>
+
 namespace juce
 {
 
 CustomAudioParameterGeneral::CustomAudioParameterGeneral (const String& parameterID, const String& parameterName,
                                                           const String& parameterLabel, bool isMeta,
-                                                          AudioProcessor::WrapperType wrapper)
+                                                          AudioProcessor::WrapperType wrapper,
+                                                          Callback onChangeCallback)
     : AudioProcessorParameterWithID (
         ParameterID { parameterID, 1 }, parameterName,
         AudioProcessorParameterWithIDAttributes().withLabel (parameterLabel).withMeta (isMeta).withAutomatable (true)),
       metaParameter (isMeta),
-      wrapperType (wrapper)
+      wrapperType (wrapper),
+      onChange (std::move (onChangeCallback))
 {
+}
+
+void CustomAudioParameterGeneral::setValue (float newNormalisedValue)
+{
+    // A malformed state or host value is never stored (for a gain it would be unbounded).
+    if (! std::isfinite (newNormalisedValue))
+        return;
+
+    storeValue (newNormalisedValue);
+    onChange();
 }
 
 String CustomAudioParameterGeneral::getName (int maximumStringLength) const

@@ -15,9 +15,11 @@ public:
     using Callback = std::function<void()>;
 
     CustomAudioParameterGeneral (const String& parameterID, const String& parameterName, const String& parameterLabel,
-                                 bool isMeta, AudioProcessor::WrapperType wrapper);
+                                 bool isMeta, AudioProcessor::WrapperType wrapper, Callback onChangeCallback);
 
     String getName (int maximumStringLength) const override;
+    /** Ignores a non-finite value; otherwise stores it as the type does and runs the change callback. */
+    void setValue (float newNormalisedValue) override;
     bool isAutomatable() const override { return automatable; }
     bool isMetaParameter() const override { return metaParameter; }
 
@@ -35,7 +37,12 @@ public:
 protected:
     virtual float initialValueAsDefault() const { return normalisedInitialValue; }
 
+    /** Stores a finite normalised value in the type's own form. */
+    virtual void storeValue (float newNormalisedValue) = 0;
+
 private:
+    const Callback onChange;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomAudioParameterGeneral)
 };
 

@@ -2,8 +2,6 @@
 
 #include "parameters/ParameterText.h"
 
-#include <cmath>
-
 namespace juce
 {
 
@@ -11,12 +9,12 @@ CustomAudioParameterInt::CustomAudioParameterInt (const String& parameterID, con
                                                   int maximum, int hostDefaultValue, int initialValue,
                                                   Callback onChangeCallback, const String& parameterLabel,
                                                   AudioProcessor::WrapperType wrapper)
-    : CustomAudioParameterGeneral (parameterID, parameterName, parameterLabel, false, wrapper),
+    : CustomAudioParameterGeneral (parameterID, parameterName, parameterLabel, false, wrapper,
+                                   std::move (onChangeCallback)),
       minValue (minimum),
       maxValue (maximum),
       value (initialValue),
-      hostDefault (hostDefaultValue),
-      onChange (std::move (onChangeCallback))
+      hostDefault (hostDefaultValue)
 {
     normalisedInitialValue = convertTo0to1 (initialValue);
 }
@@ -49,13 +47,9 @@ float CustomAudioParameterInt::getValue() const
     return convertTo0to1 (value.load());
 }
 
-void CustomAudioParameterInt::setValue (float newNormalisedValue)
+void CustomAudioParameterInt::storeValue (float newNormalisedValue)
 {
-    if (! std::isfinite (newNormalisedValue))
-        return;
-
     value.store (convertFrom0to1 (newNormalisedValue));
-    onChange();
 }
 
 float CustomAudioParameterInt::getHostDefaultValue() const

@@ -17,7 +17,6 @@ public:
                              AudioProcessor::WrapperType wrapper = AudioProcessor::wrapperType_Undefined);
 
     float getValue() const override;
-    void setValue (float newNormalisedValue) override;
     float getHostDefaultValue() const override;
     String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const String& text) const override;
@@ -31,8 +30,8 @@ public:
     std::atomic<int> value;
     const int hostDefault;
 
-private:
-    const Callback onChange;
+protected:
+    void storeValue (float newNormalisedValue) override;
 };
 
 } // namespace juce

@@ -32,6 +32,11 @@ String formatFixedDecimals (double value, int decimals)
     return value < 0.0 ? "-" + digits : digits;
 }
 
+String formatFixedDecimals (double value, int decimals, int maximumStringLength)
+{
+    return formatFixedDecimals (value, decimals).substring (0, jmax (0, maximumStringLength));
+}
+
 String formatSignificant20 (double value)
 {
     char text[64];

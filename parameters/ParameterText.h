@@ -9,6 +9,10 @@ namespace juce
     and a minus sign for every negative value ("-0.00" included). */
 String formatFixedDecimals (double value, int decimals);
 
+/** formatFixedDecimals cut to at most maximumStringLength characters (none for 0 or less), as
+    getText of the continuous parameters returns it. */
+String formatFixedDecimals (double value, int decimals, int maximumStringLength);
+
 /** General notation with up to 20 significant digits and no trailing zeros ("0.5", "1", "0"),
     enough to carry any float through text and back unchanged. */
 String formatSignificant20 (double value);

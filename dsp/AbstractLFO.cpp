@@ -1,5 +1,7 @@
 #include "dsp/AbstractLFO.h"
 
+#include "dsp/Limit.h"
+
 void AbstractLFO::setFrequency (double hz)
 {
     frequency = hz;
@@ -18,7 +20,5 @@ void AbstractLFO::prepareToPlay (double newSampleRate, double)
 
 double AbstractLFO::limitStartPhase (double p) noexcept
 {
-    if (! (p >= 0.0))
-        return 0.0;
-    return p > twoPi ? twoPi : p;
+    return limitOrLow (p, 0.0, twoPi);
 }

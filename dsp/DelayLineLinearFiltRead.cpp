@@ -1,5 +1,7 @@
 #include "dsp/DelayLineLinearFiltRead.h"
 
+#include "dsp/Limit.h"
+
 #include <cmath>
 
 DelayLineLinearFiltRead::DelayLineLinearFiltRead (juce::AudioBuffer<float>* buffer_, int* writeIndex_)
@@ -45,5 +47,5 @@ float DelayLineLinearFiltRead::readSample (float delaySamples)
 void DelayLineLinearFiltRead::setSlewFrequency (float hz)
 {
     slewFilter.setType (OnePoleTPTFilter::lowPass);
-    slewFilter.setCutoff (! (hz >= minimumSlewHz) ? minimumSlewHz : juce::jmin (hz, (float) sampleRate * 0.5f));
+    slewFilter.setCutoff (limitOrLow (hz, minimumSlewHz, (float) sampleRate * 0.5f));
 }

@@ -1,6 +1,7 @@
 #include "dsp/DelayLineThiran1AllpassFade.h"
 
 #include "dsp/DenormalFlush.h"
+#include "dsp/Limit.h"
 
 DelayLineThiran1AllpassFade::DelayLineThiran1AllpassFade (juce::AudioBuffer<float>* buffer_, int* writeIndex_)
     : AbstractDelayLine (buffer_, writeIndex_)
@@ -30,12 +31,7 @@ void DelayLineThiran1AllpassFade::flushDenormals()
 DelayLineThiran1AllpassFade::Tap DelayLineThiran1AllpassFade::tapFor (float delay) const noexcept
 {
     int whole = wholeSamples (delay);
-    float fraction = delay - (float) whole;
-
-    if (! (fraction >= 0.0f)) // also NaN
-        fraction = 0.0f;
-    else if (fraction > 1.0f)
-        fraction = 1.0f;
+    float fraction = limitOrLow (delay - (float) whole, 0.0f, 1.0f);
 
     if (fraction < minimumFraction && whole > 1)
     {

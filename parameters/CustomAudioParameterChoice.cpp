@@ -1,5 +1,7 @@
 #include "parameters/CustomAudioParameterChoice.h"
 
+#include "dsp/Limit.h"
+
 namespace juce
 {
 
@@ -22,12 +24,7 @@ int CustomAudioParameterChoice::limitRange (int i) const
 
 float CustomAudioParameterChoice::convertTo0to1 (int i) const
 {
-    const float x = (static_cast<float> (i) + 0.5f) / static_cast<float> (choices.size());
-
-    if (! (x >= 0.0f))
-        return 0.0f;
-
-    return jmin (x, 1.0f);
+    return limitOrLow ((static_cast<float> (i) + 0.5f) / static_cast<float> (choices.size()), 0.0f, 1.0f);
 }
 
 int CustomAudioParameterChoice::convertFrom0to1 (float n) const
@@ -35,13 +32,7 @@ int CustomAudioParameterChoice::convertFrom0to1 (float n) const
     const float x = static_cast<float> (choices.size()) * n;
 
     // Limited in float so that NaN or a huge value never reaches the integer cast.
-    if (! (x >= 0.0f))
-        return 0;
-
-    if (x >= static_cast<float> (choices.size()))
-        return limitRange (choices.size() - 1);
-
-    return limitRange (static_cast<int> (x));
+    return limitRange (static_cast<int> (limitOrLow (x, 0.0f, static_cast<float> (choices.size() - 1))));
 }
 
 float CustomAudioParameterChoice::getValue() const

@@ -1,5 +1,7 @@
 #include "parameters/CustomAudioParameterDoubleLog.h"
 
+#include "dsp/Limit.h"
+
 #include "parameters/ParameterText.h"
 
 #include <cmath>
@@ -24,11 +26,7 @@ CustomAudioParameterDoubleLog::CustomAudioParameterDoubleLog (const String& para
 
 double CustomAudioParameterDoubleLog::limitRange (double v) const
 {
-    // Written so that NaN falls to the minimum.
-    if (! (v >= minValue))
-        return minValue;
-
-    return v > maxValue ? maxValue : v;
+    return limitOrLow (v, minValue, maxValue);
 }
 
 float CustomAudioParameterDoubleLog::convertTo0to1 (double v) const

@@ -1,5 +1,7 @@
 #include "parameters/CustomAudioParameterInt.h"
 
+#include "dsp/Limit.h"
+
 #include "parameters/ParameterText.h"
 
 namespace juce
@@ -31,15 +33,10 @@ float CustomAudioParameterInt::convertTo0to1 (int v) const
 
 int CustomAudioParameterInt::convertFrom0to1 (float n) const
 {
-    float x = static_cast<float> (minValue) + n * static_cast<float> (maxValue - minValue);
+    const float x = static_cast<float> (minValue) + n * static_cast<float> (maxValue - minValue);
 
     // Limited before the conversion so that NaN or a huge value never reaches the integer cast.
-    if (! (x >= static_cast<float> (minValue)))
-        x = static_cast<float> (minValue);
-    else if (x > static_cast<float> (maxValue))
-        x = static_cast<float> (maxValue);
-
-    return limitRange (roundToInt (x));
+    return limitRange (roundToInt (limitOrLow (x, static_cast<float> (minValue), static_cast<float> (maxValue))));
 }
 
 float CustomAudioParameterInt::getValue() const

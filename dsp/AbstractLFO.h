@@ -16,6 +16,8 @@ public:
     virtual void setFrequency (double hz);
     /** Ramps the output amplitude to a over 50 ms (at once before the first prepareToPlay). */
     virtual void setAmplitude (float a);
+    /** Sets the amplitude at once, with no ramp from the previous one. */
+    void setAmplitudeNow (float a) { amplitude.setCurrentAndTargetValue (a); }
     /** Sets the rate and the amplitude ramp length and restarts at startPhase (limited to 0 ... 2 pi).
         The phase increment follows from the next setFrequency. */
     virtual void prepareToPlay (double newSampleRate, double startPhase);

@@ -6,20 +6,16 @@ AlgorithmSlot::AlgorithmSlot (int initialIndex)
 {
 }
 
-juce::String AlgorithmSlot::getAlgorithmName (int index) const
+void AlgorithmSlot::addAlgorithm (AbstractEffect* algorithm)
 {
-    if (auto* algorithm = algorithmAt (index))
-        return algorithm->getName();
+    algorithms.add (algorithm);
 
-    return {};
+    // Before the first sample the initial algorithm runs, so that an end-of-block call finds one.
+    current = algorithmAt (currentIndex);
 }
 
 void AlgorithmSlot::prepareToPlay (double rate, int blockSize)
 {
     for (auto* algorithm : algorithms)
         algorithm->prepareToPlay (rate, blockSize);
-
-    // A block may end before the first per-sample call: the end-of-block flush needs an algorithm.
-    if (current == nullptr)
-        current = algorithmAt (currentIndex);
 }

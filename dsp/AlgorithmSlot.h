@@ -6,12 +6,11 @@
 
 /** A stage of the signal path that runs one of a fixed list of algorithms. Any thread may request
     another algorithm; the audio thread switches to it at its next per-sample call, and the one it
-    leaves keeps its state for when it is chosen again. An index with no algorithm behind it
-    passes the samples through. */
+    leaves keeps its state for when it is chosen again. */
 class AlgorithmSlot
 {
 public:
-    AlgorithmSlot (int initialIndex);
+    explicit AlgorithmSlot (int initialIndex);
     ~AlgorithmSlot() = default;
 
     AlgorithmSlot (const AlgorithmSlot&) = delete;
@@ -24,9 +23,9 @@ public:
     }
 
     int getIndex() const noexcept { return requestedIndex.load(); }
-    /** The algorithm asked for, or null when the slot has none at that index. */
     AbstractEffect* getRequestedAlgorithm() const noexcept { return algorithmAt (requestedIndex.load()); }
-    juce::String getAlgorithmName (int index) const;
+    AbstractEffect* getAlgorithm (int index) const noexcept { return algorithmAt (index); }
+    juce::String getAlgorithmName (int index) const { return algorithmAt (index)->getName(); }
     int getNumAlgorithms() const noexcept { return algorithms.size(); }
 
     void applyRequestedIndex() noexcept
@@ -39,32 +38,35 @@ public:
 
     void processStereoSample (float& left, float& right) noexcept
     {
-        if (changed.load (std::memory_order_relaxed) && changed.exchange (false))
+        if (takeChange())
             applyRequestedIndex();
 
-        if (current != nullptr)
-            current->processStereoSample (left, right);
+        current->processStereoSample (left, right);
     }
 
     void processMonoSample (float& sample) noexcept
     {
-        if (changed.load (std::memory_order_relaxed) && changed.exchange (false))
+        if (takeChange())
             applyRequestedIndex();
 
-        if (current != nullptr)
-            current->processMonoSample (sample);
+        current->processMonoSample (sample);
     }
 
-    void processEndOfBlock() noexcept
-    {
-        if (current != nullptr)
-            current->processEndOfBlock();
-    }
+    void processEndOfBlock() noexcept { current->processEndOfBlock(); }
 
 protected:
+    /** Adds an algorithm; the last one added makes the list complete when the slot's initial index
+        points to it or before, so that the running algorithm is always valid. */
+    void addAlgorithm (AbstractEffect* algorithm);
+
+    /** Audio thread: true once per request. The flag is cleared before the index is read, so a
+        request landing meanwhile is applied at the next call rather than lost. */
+    bool takeChange() noexcept { return changed.load (std::memory_order_relaxed) && changed.exchange (false); }
+
+    /** The algorithm at an index, which is limited to the list. */
     AbstractEffect* algorithmAt (int index) const noexcept
     {
-        return juce::isPositiveAndBelow (index, algorithms.size()) ? algorithms.getUnchecked (index) : nullptr;
+        return algorithms.getUnchecked (juce::jlimit (0, algorithms.size() - 1, index));
     }
 
     std::atomic<bool> changed { true };

@@ -1,36 +1,83 @@
 #include "dsp/FilterSlot.h"
 
+#include "dsp/Limit.h"
+#include "dsp/algorithms/AnodeFilter.h"
+#include "dsp/algorithms/DualLPHPFilter.h"
+#include "dsp/algorithms/DualLSHSFilter.h"
+#include "dsp/algorithms/MonotronFilter.h"
 #include "dsp/algorithms/NoFXEffect.h"
 
 namespace
 {
-float limit (float value, float low, float high) noexcept
-{
-    // Written so that NaN falls to the lower limit.
-    return value >= low ? juce::jmin (value, high) : low;
-}
+constexpr float followerAttackMs = 50.0f;
+constexpr float followerReleaseMs = 200.0f;
+constexpr double envelopeRampSeconds = 0.05;
+constexpr float smootherCutoffHz = 20.0f;
 } // namespace
 
 FilterSlot::FilterSlot()
     : AlgorithmSlot (1)
 {
-    algorithms.add (new NoFXEffect());
+    addAlgorithm (new NoFXEffect());
+    addAlgorithm (new DualLPHPFilter());
+    addAlgorithm (new DualLSHSFilter (false));
+    addAlgorithm (new MonotronFilter());
+    addAlgorithm (new AnodeFilter());
 }
 
 void FilterSlot::setLfoAmount (float amount) noexcept
 {
-    lfoAmount.store (limit (amount, 0.0f, 1.0f));
+    lfoAmount.store (limitOrLow (amount, 0.0f, 1.0f));
     changed.store (true);
 }
 
 void FilterSlot::setLfoRate (float hz) noexcept
 {
-    lfoRate.store (limit (hz, 0.01f, 100.0f));
+    lfoRate.store (limitOrLow (hz, 0.01f, 100.0f));
     changed.store (true);
 }
 
 void FilterSlot::setEnvelopeAmount (float amount) noexcept
 {
-    envelopeAmount.store (limit (amount, -1.0f, 1.0f));
+    envelopeAmount.store (limitOrLow (amount, -1.0f, 1.0f));
     changed.store (true);
+}
+
+void FilterSlot::prepareToPlay (double rate, int blockSize)
+{
+    AlgorithmSlot::prepareToPlay (rate, blockSize);
+
+    lfo.prepareToPlay (rate, 0.0);
+    // Starts at the depth in force: ramping down from full depth would sweep the cutoff after
+    // every preparation even with the modulation off.
+    lfo.setAmplitudeNow (lfoAmount.load());
+
+    follower.prepareToPlay (rate);
+    follower.setAttack (followerAttackMs);
+    follower.setRelease (followerReleaseMs);
+
+    if (rate > 0.0)
+        envelopeAmountRamp.reset (rate, envelopeRampSeconds);
+
+    modulationSmoother.prepareToPlay (rate);
+    modulationSmoother.setCutoff (smootherCutoffHz);
+    modulationSmoother.setType (0);
+    modulationCounter = 0;
+}
+
+void FilterSlot::updateModulation() noexcept
+{
+    applyRequestedIndex();
+    lfo.setFrequency (lfoRate.load());
+    lfo.setAmplitude (lfoAmount.load());
+    envelopeAmountRamp.setTargetValue (envelopeAmount.load());
+}
+
+void FilterSlot::processEndOfBlock() noexcept
+{
+    current->processEndOfBlock();
+    follower.flushDenormals();
+    // Flushed like every recursive state, so that the modulation comes back to exactly 0 and the
+    // filter stops being recomputed once it has died away.
+    modulationSmoother.flushDenormals();
 }

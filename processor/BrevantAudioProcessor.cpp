@@ -205,12 +205,10 @@ void BrevantAudioProcessor::addParameters()
 
 juce::StringArray BrevantAudioProcessor::algorithmNames (const AlgorithmSlot& slot)
 {
-    // Until every slot holds its algorithms, the lists stand here in the slots' order.
-    static const char* const filterNames[] = { "No FX", "Low/High Cut", "Low/High Sh.", "Japanese", "German/Canad." };
-    static const char* const effectNames[] = { "No FX", "Low/High Cut", "Low/High Sh.", "Phaser", "Tremolo" };
-    static const char* const saturationNames[] = { "No FX", "Hard Clip", "Soft Clip", "Bitcrusher", "Tube" };
-    const auto* names = &slot == &filterSlot ? filterNames : &slot == &effectSlot ? effectNames : saturationNames;
-    return textsOf (names, 5);
+    juce::StringArray names;
+    for (int i = 0; i < slot.getNumAlgorithms(); ++i)
+        names.add (slot.getAlgorithmName (i));
+    return names;
 }
 
 const juce::String BrevantAudioProcessor::getName() const

@@ -145,9 +145,15 @@ private:
     void addParameters();
     juce::StringArray algorithmNames (const AlgorithmSlot& slot);
     void onParameterChanged();
-    void syncSlotParameters (AlgorithmSlot& slot, const juce::CustomAudioParameterChoice& choice,
+    void syncSlotParameters (AlgorithmSlot& slot, std::atomic<int>& genericsOwner,
+                             const juce::CustomAudioParameterChoice& choice,
                              juce::CustomAudioParameterFloat* const* generics, int count, bool algorithmChanged);
-    void pushGenericParameters (AlgorithmSlot& slot, juce::CustomAudioParameterFloat* const* generics, int count);
+    void pushGenericParameters (AlgorithmSlot& slot, std::atomic<int>& genericsOwner,
+                                juce::CustomAudioParameterFloat* const* generics, int count);
+
+    // Which algorithm of each stage the generic parameters speak for; -1 while a choice callback
+    // loads a newly chosen algorithm's values into them.
+    std::atomic<int> filterGenericsOwner { -1 }, effectGenericsOwner { -1 }, saturationGenericsOwner { -1 };
 
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;

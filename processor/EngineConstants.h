@@ -5,3 +5,6 @@ inline constexpr int delayMemoryLength = 1152000 + 1001;
 
 /** Samples of memory per channel of the modulation line: 30 ms at 192 kHz, plus one. */
 inline constexpr int modulationMemoryLength = 5760 + 1;
+
+/** Delay of the modulation line at rest; the oscillator swings it between 0 and twice this. */
+inline constexpr double modulationCentreSeconds = 0.0075;

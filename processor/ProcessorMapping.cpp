@@ -104,21 +104,34 @@ void BrevantAudioProcessor::updateFromParameters()
     filterSlot.setLfoRate ((float) paramModFiltRate->value.load());
     filterSlot.setEnvelopeAmount (paramModEnvAmount->value.load() * percent);
 
-    pushGenericParameters (filterSlot, paramFiltPrm.data(), numFilterParameters);
-    pushGenericParameters (effectSlot, paramFxPrm.data(), numEffectParameters);
-    pushGenericParameters (saturationSlot, paramNlPrm.data(), numSaturationParameters);
+    pushGenericParameters (filterSlot, filterGenericsOwner, paramFiltPrm.data(), numFilterParameters);
+    pushGenericParameters (effectSlot, effectGenericsOwner, paramFxPrm.data(), numEffectParameters);
+    pushGenericParameters (saturationSlot, saturationGenericsOwner, paramNlPrm.data(), numSaturationParameters);
 }
 
-void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot,
+void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot, std::atomic<int>& genericsOwner,
                                                    juce::CustomAudioParameterFloat* const* generics, int count)
 {
-    auto* algorithm = slot.getRequestedAlgorithm();
-    if (algorithm == nullptr)
+    // Only while the generic parameters hold the requested algorithm's values: a choice callback on
+    // another thread may be loading a newly chosen algorithm's values into them right now.
+    const int index = slot.getIndex();
+    if (genericsOwner.load() != index)
         return;
 
+    auto* algorithm = slot.getAlgorithm (index);
     const auto& own = algorithm->getParameters();
-    for (int j = 0; j < own.size(); ++j)
-        own.getUnchecked (j)->setValue (j < count ? generics[j]->getValue() : 0.0f);
+    std::array<float, numEffectParameters> values {};
+    const int n = juce::jmin (own.size(), (int) values.size());
+
+    for (int j = 0; j < n; ++j)
+        values[(size_t) j] = j < count ? generics[j]->getValue() : 0.0f;
+
+    // Read before any new loading began, so these are the values of this algorithm.
+    if (genericsOwner.load() != index || slot.getIndex() != index)
+        return;
+
+    for (int j = 0; j < n; ++j)
+        own.getUnchecked (j)->setValue (values[(size_t) j]);
 }
 
 float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
@@ -147,51 +160,57 @@ float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
 
 float BrevantAudioProcessor::preparationDelaySamples (int channel) const
 {
-    const float x = (float) (getDelayTimeSeconds (channel) * getSampleRate()) - 1.0f;
+    // As the delay loop reads it, apart from the oversampler's latency.
+    const float x = (float) ((getDelayTimeSeconds (channel) - modulationCentreSeconds) * getSampleRate()) - 1.0f;
     const int length = delayLines[(size_t) channel][delayLineType]->getLength();
     return limitOrLow (x, 1.0f, (float) length);
 }
 
 void BrevantAudioProcessor::syncFilterParameters (bool algorithmChanged)
 {
-    syncSlotParameters (filterSlot, *paramFiltAlgo, paramFiltPrm.data(), numFilterParameters, algorithmChanged);
+    syncSlotParameters (filterSlot, filterGenericsOwner, *paramFiltAlgo, paramFiltPrm.data(), numFilterParameters,
+                        algorithmChanged);
 }
 
 void BrevantAudioProcessor::syncEffectParameters (bool algorithmChanged)
 {
-    syncSlotParameters (effectSlot, *paramFxAlgo, paramFxPrm.data(), numEffectParameters, algorithmChanged);
+    syncSlotParameters (effectSlot, effectGenericsOwner, *paramFxAlgo, paramFxPrm.data(), numEffectParameters,
+                        algorithmChanged);
 }
 
 void BrevantAudioProcessor::syncSaturationParameters (bool algorithmChanged)
 {
-    syncSlotParameters (saturationSlot, *paramNlAlgo, paramNlPrm.data(), numSaturationParameters, algorithmChanged);
+    syncSlotParameters (saturationSlot, saturationGenericsOwner, *paramNlAlgo, paramNlPrm.data(),
+                        numSaturationParameters, algorithmChanged);
 }
 
-void BrevantAudioProcessor::syncSlotParameters (AlgorithmSlot& slot, const juce::CustomAudioParameterChoice& choice,
+void BrevantAudioProcessor::syncSlotParameters (AlgorithmSlot& slot, std::atomic<int>& genericsOwner,
+                                                const juce::CustomAudioParameterChoice& choice,
                                                 juce::CustomAudioParameterFloat* const* generics, int count,
                                                 bool algorithmChanged)
 {
-    slot.setIndex (choice.index.load());
-    auto* algorithm = slot.getRequestedAlgorithm();
-
-    if (algorithm == nullptr)
-    {
-        // No algorithm behind this choice yet, so no generic parameter is written that would set the flags.
-        if (algorithmChanged)
-            onParameterChanged();
-        return;
-    }
-
-    const auto& own = algorithm->getParameters();
+    const int index = choice.index.load();
 
     if (algorithmChanged)
     {
+        // The generic parameters change hands: until they hold the new algorithm's own values the
+        // audio thread copies nothing between them and any algorithm.
+        genericsOwner.store (-1);
+        slot.setIndex (index);
+        const auto& own = slot.getAlgorithm (index)->getParameters();
+
         for (int j = 0; j < count; ++j)
             generics[j]->setValueNotifyingHost (j < own.size() ? own.getUnchecked (j)->getValue() : 0.0f);
+
+        genericsOwner.store (index);
+        return;
     }
-    else
-    {
-        for (int j = 0; j < own.size() && j < count; ++j)
-            own.getUnchecked (j)->setValue (generics[j]->getValue());
-    }
+
+    slot.setIndex (index);
+    const auto& own = slot.getAlgorithm (index)->getParameters();
+
+    for (int j = 0; j < own.size() && j < count; ++j)
+        own.getUnchecked (j)->setValue (generics[j]->getValue());
+
+    genericsOwner.store (index);
 }

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr int minimumDelaySamples = 10;
-constexpr double modulationSeconds = 0.0075; // centre of the modulation line, swung by the oscillator
 constexpr float outputClip = 4.0f;
 
 /** Keeps a non-finite sample out of the delay memory, where the feedback would keep it for ever. */
@@ -23,6 +22,22 @@ float finiteOrZero (float x) noexcept
 float limitDelay (float x, int length) noexcept
 {
     return limitOrLow (x, (float) minimumDelaySamples, (float) length);
+}
+
+struct MainDelay
+{
+    float samples;  // where the main line reads
+    int loopLength; // what a freeze loops
+};
+
+/** The main line's delay for an echo at the set time: the line's own one-sample step, the
+    oversampler's latency and the modulation line's centre delay each add to the echo's way round,
+    so they are taken off the read delay. A frozen loop repeats the whole set length. */
+MainDelay mainDelay (float seconds, double sampleRate, float latency, int length) noexcept
+{
+    const float x = (float) (seconds * sampleRate) - 1.0f - latency;
+    const auto centre = (float) (modulationCentreSeconds * sampleRate);
+    return { limitDelay (x - centre, length), juce::roundToInt (limitDelay (x, length)) };
 }
 
 void clipBlock (float* samples, int numSamples) noexcept
@@ -266,11 +281,9 @@ void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
     const int latency = oversamplingOn ? oversamplerL.latency : 0;
 
     // Constant over the block, so taken once rather than per sample.
-    const float d =
-        limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - (float) latency, line->getLength());
-    const int loopLength = juce::roundToInt (d);
+    const auto [d, loopLength] = mainDelay (getDelayTimeSeconds (0), sampleRate, (float) latency, line->getLength());
     const auto modLength = (float) modLine->getLength();
-    const auto modulationScale = (float) (modulationSeconds * sampleRate);
+    const auto modulationScale = (float) (modulationCentreSeconds * sampleRate);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -316,13 +329,11 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
     const auto latency = (float) (oversamplingOn ? oversamplerL.latency : 0);
     const bool pingPong = paramDelayMode->index.load() == DelayMode::pingPong;
 
-    const float dL = limitDelay ((float) (getDelayTimeSeconds (0) * sampleRate) - 1.0f - latency, lineL->getLength());
-    const float dR = limitDelay ((float) (getDelayTimeSeconds (1) * sampleRate) - 1.0f - latency, lineR->getLength());
-    const int loopL = juce::roundToInt (dL);
-    const int loopR = juce::roundToInt (dR);
+    const auto [dL, loopL] = mainDelay (getDelayTimeSeconds (0), sampleRate, latency, lineL->getLength());
+    const auto [dR, loopR] = mainDelay (getDelayTimeSeconds (1), sampleRate, latency, lineR->getLength());
     const auto modLengthL = (float) modLineL->getLength();
     const auto modLengthR = (float) modLineR->getLength();
-    const auto modulationScale = (float) (modulationSeconds * sampleRate);
+    const auto modulationScale = (float) (modulationCentreSeconds * sampleRate);
 
     // Without a running ramp the feedback amounts are the ramps' targets for the whole block.
     const bool feedbackRamping = ownFeedback[0].isSmoothing() || ownFeedback[1].isSmoothing()

@@ -338,8 +338,8 @@ TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
         plugin->processBlock (buffer, midi);
     }
 
-    // d = 100 ms - 1 sample = 4,409, plus the 7.5 ms modulation line (330.75 samples).
-    const double period = 4409.0 + 330.75;
+    // 100 ms less the line's one-sample step; the modulation line's rest delay is taken off the main line.
+    const double period = 4409.0;
     const int length = 3 * (int) period + blockSize;
     std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) length, 0.0f));
 
@@ -366,7 +366,7 @@ TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
             SCOPED_TRACE ("channel " + std::to_string (ch) + ", echo " + std::to_string (k));
             const auto echo = echoAround (out[ch], echoes[(size_t) k - 1]);
             EXPECT_NEAR (echo.amplitude, std::pow (-0.55, k - 1), 1e-3); // each pass subtracts 55 %
-            EXPECT_NEAR (echo.position, echoes[(size_t) k - 1], 0.02);
+            EXPECT_NEAR (echo.position, echoes[(size_t) k - 1], 0.15);   // within the interpolation's spread
         }
 
         EXPECT_LT (largestElsewhere (out[ch], echoes), 1e-4f) << "nothing but the three echoes, channel " << ch;

@@ -87,14 +87,53 @@ TEST (Processor, ListsItsFortyParametersInHostOrderWithTheirTexts)
         EXPECT_EQ (p.getText (0.0f, 1024), texts.atMinimum);
         EXPECT_EQ (p.getText (1.0f, 1024), texts.atMaximum);
         EXPECT_EQ (p.getText (p.getHostDefaultValue(), 1024), texts.atHostDefault);
-        EXPECT_EQ (p.getCurrentValueAsText(), texts.atInitialValue);
-        EXPECT_FLOAT_EQ (p.getValue(), p.normalisedInitialValue);
+        EXPECT_EQ (p.getText (p.normalisedInitialValue, 1024), texts.atInitialValue);
         EXPECT_TRUE (p.isAutomatable());
         EXPECT_EQ (p.isMetaParameter(), p.paramID.endsWith ("ALGO"));
         EXPECT_EQ (p.wrapperType, AudioProcessor::wrapperType_VST3);
     }
 
     EXPECT_EQ (processor->paramDelaySyncL->choices, getTempoDivisionNames());
+}
+
+TEST (Processor, StartsAtTheInitialValuesWithTheGenericParametersOfItsAlgorithms)
+{
+    auto processor = makeProcessor();
+
+    struct Stage
+    {
+        AlgorithmSlot& slot;
+        int firstGeneric, count;
+        const char* algorithm;
+    };
+
+    for (auto [slot, firstGeneric, count, algorithm] :
+         { Stage { processor->filterSlot, ParameterIndex::filtPrm1, numFilterParameters, "Low/High Cut" },
+           Stage { processor->effectSlot, ParameterIndex::fxPrm1, numEffectParameters, "No FX" },
+           Stage { processor->saturationSlot, ParameterIndex::nlPrm1, numSaturationParameters, "Hard Clip" } })
+    {
+        SCOPED_TRACE (algorithm);
+        auto* chosen = slot.getRequestedAlgorithm();
+        EXPECT_EQ (chosen->getName(), algorithm);
+        const auto& own = chosen->getParameters();
+
+        // The generic parameters stand for the chosen algorithm's own, and are 0 beyond them.
+        for (int j = 0; j < count; ++j)
+            EXPECT_FLOAT_EQ (parameter (*processor, firstGeneric + j).getValue(),
+                             j < own.size() ? own[j]->getValue() : 0.0f)
+                << j;
+    }
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const bool generic = (i >= ParameterIndex::filtPrm1 && i < ParameterIndex::filtLoc)
+            || (i >= ParameterIndex::fxPrm1 && i < ParameterIndex::effLoc) || i >= ParameterIndex::nlPrm1;
+        if (! generic)
+        {
+            EXPECT_FLOAT_EQ (parameter (*processor, i).getValue(), parameter (*processor, i).normalisedInitialValue)
+                << parameterTable[i].id;
+        }
+    }
 }
 
 TEST (Processor, ResetsToTheSoundAFreshInstanceStartsWithInEveryWrapper)

@@ -7,6 +7,10 @@ namespace
 {
 using Rig = SignalRig;
 
+// An echo read between two samples is spread by the interpolation; its weighted centre then lies
+// within a fraction of a sample of the exact time.
+constexpr double positionTolerance = 0.15;
+
 /** A play head that reports a fixed tempo and counts the questions. */
 struct FixedTempo : juce::AudioPlayHead
 {
@@ -23,7 +27,7 @@ struct FixedTempo : juce::AudioPlayHead
 };
 } // namespace
 
-TEST (SignalPath, AnImpulseReturnsAfterTheMainDelayPlusTheModulationLine)
+TEST (SignalPath, AnImpulseReturnsAtTheSetDelay)
 {
     struct Case
     {
@@ -36,13 +40,13 @@ TEST (SignalPath, AnImpulseReturnsAfterTheMainDelayPlusTheModulationLine)
     };
 
     const Case cases[] = {
-        { 48000.0, 2, 0, 100.0, 22, 4799.0 + 360.0 }, // "Free" 100 ms: d 4,799, m 7.5 ms
-        { 48000.0, 0, 0, 100.0, 22, 4799.0 + 360.0 }, // the same with every model
-        { 48000.0, 1, 0, 100.0, 22, 4799.0 + 360.0 },
-        { 44100.0, 2, 0, 100.0, 22, 4409.0 + 330.75 },  // m falls between two samples
-        { 48000.0, 2, 0, 0.1, 22, 10.0 + 360.0 },       // shortest delay: 10 samples
-        { 48000.0, 2, 1, 100.0, 13, 11999.0 + 360.0 },  // "BPM" 1/8 at 120: 0.25 s
-        { 44100.0, 2, 1, 100.0, 21, 14699.0 + 330.75 }, // "BPM" 1/4 T at 120: 1/3 s
+        { 48000.0, 2, 0, 100.0, 22, 4799.0 }, // "Free" 100 ms: the line's step, then the set time
+        { 48000.0, 0, 0, 100.0, 22, 4799.0 }, // the same with every model
+        { 48000.0, 1, 0, 100.0, 22, 4799.0 },
+        { 44100.0, 2, 0, 100.0, 22, 4409.0 },     // the centre, 330.75, falls between two samples
+        { 48000.0, 2, 0, 0.1, 22, 10.0 + 360.0 }, // shortest: 10 samples and the centre
+        { 48000.0, 2, 1, 100.0, 13, 11999.0 },    // "BPM" 1/8 at 120: 0.25 s
+        { 44100.0, 2, 1, 100.0, 21, 14699.0 },    // "BPM" 1/4 T at 120: 1/3 s
     };
 
     for (const auto& c : cases)
@@ -62,7 +66,7 @@ TEST (SignalPath, AnImpulseReturnsAfterTheMainDelayPlusTheModulationLine)
         for (size_t ch = 0; ch < 2; ++ch)
         {
             const auto echo = echoAround (out[ch], c.expected);
-            EXPECT_NEAR (echo.position, c.expected, 0.01) << ch;
+            EXPECT_NEAR (echo.position, c.expected, positionTolerance) << ch;
             EXPECT_NEAR (echo.amplitude, 1.0, 1e-4) << ch;
             EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
         }
@@ -87,9 +91,9 @@ TEST (SignalPath, HostSyncFollowsThePlayHeadAndKeepsTheLastGoodTempo)
     rig.settle();
     EXPECT_EQ (p.hostBpm.load(), 150.0);
 
-    const double expected = 17639.0 + 330.75;
+    const double expected = 17639.0;
     const auto out = rig.process (rig.impulse ((int) expected + 100));
-    EXPECT_NEAR (echoAround (out[0], expected).position, expected, 0.01);
+    EXPECT_NEAR (echoAround (out[0], expected).position, expected, positionTolerance);
     EXPECT_NEAR (echoAround (out[0], expected).amplitude, 1.0, 1e-4);
 
     for (double bad : { 0.0, -60.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
@@ -123,7 +127,7 @@ TEST (SignalPath, FeedbackRepeatsTheEchoWithAlternatingPolarity)
         Rig::setFloat (p.paramCFeedback, 50.0f);
         rig.settle();
 
-        const double period = 5159.0;
+        const double period = 4799.0;
         const auto out = rig.process (rig.impulse (3 * (int) period + 100));
         const double g = feedback * 0.01;
 
@@ -149,7 +153,7 @@ TEST (SignalPath, PingPongTravelsLeftRightLeft)
         Rig::setFloat (p.paramFeedback, feedback);
         rig.settle();
 
-        const double t = 5159.0;
+        const double t = 4799.0;
         const auto out = rig.process (rig.impulse (5 * (int) t + 100, { 0 })); // left input only
         const double g = feedback * 0.01;
 
@@ -175,15 +179,16 @@ TEST (SignalPath, DualStereoDelaysEachSideByItsOwnTimeAndFeedsAcross)
     Rig::setFloat (p.paramCFeedback, 50.0f);
     rig.settle();
 
-    const double left = 4799.0 + 360.0, right = 2399.0 + 360.0;
+    const double left = 4799.0, right = 2399.0;
     const auto out = rig.process (rig.impulse (2 * (int) left + 100, { 0 }));
 
     // Own feedback 0.5 × (1 - 0.5) = 0.25, cross feedback 0.5, both subtracted.
     EXPECT_NEAR (echoAround (out[0], left).amplitude, 1.0, 1e-4);
     EXPECT_NEAR (echoAround (out[1], left + right).amplitude, -0.5, 1e-4);
     EXPECT_NEAR (echoAround (out[0], 2 * left).amplitude, -0.25, 1e-4);
+    EXPECT_NEAR (echoAround (out[1], left + 2 * right).amplitude, 0.125, 1e-4);
     EXPECT_LT (largestElsewhere (out[0], { left, 2 * left }), 1e-5f);
-    EXPECT_LT (largestElsewhere (out[1], { left + right }), 1e-5f);
+    EXPECT_LT (largestElsewhere (out[1], { left + right, left + 2 * right }), 1e-5f);
 }
 
 TEST (SignalPath, FreezeLoopsTheLastDelayLengthAndTakesNoInput)
@@ -213,7 +218,7 @@ TEST (SignalPath, FreezeLoopsTheLastDelayLengthAndTakesNoInput)
             const auto peaks = Rig::peaksAbove (out[ch], 0.5f);
             ASSERT_GE (peaks.size(), 4u) << ch;
             for (size_t k = 1; k < peaks.size(); ++k)
-                EXPECT_EQ (peaks[k] - peaks[k - 1], 4799) << ch; // the loop, not the feedback's 5,159
+                EXPECT_EQ (peaks[k] - peaks[k - 1], 4799) << ch; // the loop, at full level: no feedback
 
             for (int i : peaks)
                 EXPECT_NEAR (out[ch][(size_t) i], 1.0f, 0.01f) << ch;
@@ -236,12 +241,12 @@ TEST (SignalPath, ChangingTheDelayModelKeepsTheEchoesInTheMemory)
         // Sent with "Modern", heard with another model.
         auto first = rig.process (rig.impulse (4 * rig.blockSize));
         Rig::setChoice (p.paramDlyType, model);
-        const auto rest = rig.process (rig.silence (5159 + 100 - 4 * rig.blockSize));
+        const auto rest = rig.process (rig.silence (4799 + 100 - 4 * rig.blockSize));
 
         std::vector<float> out (first[0]);
         out.insert (out.end(), rest[0].begin(), rest[0].end());
-        EXPECT_NEAR (echoAround (out, 5159.0).amplitude, 1.0, 1e-4);
-        EXPECT_NEAR (echoAround (out, 5159.0).position, 5159.0, 0.01);
+        EXPECT_NEAR (echoAround (out, 4799.0).amplitude, 1.0, 1e-4);
+        EXPECT_NEAR (echoAround (out, 4799.0).position, 4799.0, 0.01);
     }
 }
 
@@ -309,7 +314,7 @@ TEST (SignalPath, TheExpanderLetsOnlyInputAboveTheAttackThresholdIntoTheDelay)
         Rig::setFloat (rig.processor->paramAttack, attack);
         rig.settle();
 
-        auto input = rig.silence (4 * 5159);
+        auto input = rig.silence (4 * 4799);
         for (auto& channel : input)
             for (size_t i = 0; i < channel.size(); ++i)
                 channel[i] = amplitude * std::sin (0.05f * (float) i);
@@ -318,7 +323,7 @@ TEST (SignalPath, TheExpanderLetsOnlyInputAboveTheAttackThresholdIntoTheDelay)
 
         // Steady echo of the steady input: compare levels over the last period.
         double inEnergy = 0.0, outEnergy = 0.0;
-        for (size_t i = 3 * 5159; i < 4 * 5159; ++i)
+        for (size_t i = 3 * 4799; i < 4 * 4799; ++i)
         {
             inEnergy += input[0][i] * input[0][i];
             outEnergy += out[0][i] * out[0][i];
@@ -396,7 +401,7 @@ TEST (SignalPath, NonFiniteInputNeverReachesTheDelayMemoryAndLeavesAsZero)
     Rig::setFloat (p.paramFeedback, 110.0f);
     rig.settle();
 
-    auto input = rig.impulse (3 * 5159);
+    auto input = rig.impulse (3 * 4799);
     input[0][10] = std::numeric_limits<float>::quiet_NaN();
     input[1][10] = std::numeric_limits<float>::infinity();
     input[1][11] = -std::numeric_limits<float>::infinity();
@@ -410,7 +415,7 @@ TEST (SignalPath, NonFiniteInputNeverReachesTheDelayMemoryAndLeavesAsZero)
     for (size_t ch = 0; ch < 2; ++ch)
     {
         EXPECT_TRUE (std::all_of (out[ch].begin(), out[ch].end(), [] (float x) { return std::isfinite (x); })) << ch;
-        EXPECT_NEAR (echoAround (out[ch], 2 * 5159.0).amplitude, -1.1, 1e-4) << ch; // the loop still runs
+        EXPECT_NEAR (echoAround (out[ch], 2 * 4799.0).amplitude, -1.1, 1e-4) << ch; // the loop still runs
         const float* memory = p.delayBuffers[ch].getReadPointer (0);
         EXPECT_TRUE (std::all_of (memory, memory + p.delayBuffers[ch].getNumSamples(),
                                   [] (float x) { return std::isfinite (x); }))

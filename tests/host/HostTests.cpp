@@ -375,6 +375,86 @@ TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
     plugin->releaseResources();
 }
 
+TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
+{
+    struct Setting
+    {
+        const char* name;
+        float normalised;
+    };
+
+    // The echoes of a 1 kHz sine alone, after the settings have reached the plug-in and settled.
+    auto render = [] (Format format, std::vector<Setting> settings)
+    {
+        auto plugin = loadPlugin (format);
+        EXPECT_NE (plugin, nullptr);
+        std::vector<float> out;
+        if (plugin == nullptr)
+            return out;
+
+        prepare (*plugin);
+        settings.push_back ({ "Mix", 1.0f });
+
+        for (auto [name, normalised] : settings)
+        {
+            auto* p = findParameter (*plugin, name);
+            EXPECT_NE (p, nullptr) << name;
+            if (p != nullptr)
+                p->setValueNotifyingHost (normalised);
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const int blocks = (int) (0.6 * sampleRate) / blockSize;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i,
+                                      0.25f
+                                          * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0
+                                                              * (block * blockSize + i) / sampleRate));
+
+            plugin->processBlock (buffer, midi);
+
+            if (block >= blocks / 2)
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        return out;
+    };
+
+    auto levelDb = [] (const std::vector<float>& x)
+    {
+        double sum = 0.0;
+        for (float v : x)
+            sum += (double) v * v;
+        return 10.0 * std::log10 (sum / (double) x.size() + 1.0e-30);
+    };
+
+    // One algorithm of each stage, chosen by its choice and set by a generic parameter: the high
+    // cut of the two cut filters down to 20 Hz silences a 1 kHz echo; the tube's drive reshapes it.
+    const auto plain = render (GetParam(), { { "Filter Type", 0.1f }, { "Saturation Type", 0.1f } });
+
+    const auto filtered = render (GetParam(), { { "Filter Type", 0.3f }, { "Filter Prm 2", 0.0f } });
+    EXPECT_LT (levelDb (filtered), levelDb (plain) - 30.0) << "filter stage";
+
+    const auto effected = render (
+        GetParam(),
+        { { "Filter Type", 0.1f }, { "Saturation Type", 0.1f }, { "Effect Type", 0.3f }, { "Effect Prm 2", 0.0f } });
+    EXPECT_LT (levelDb (effected), levelDb (plain) - 30.0) << "effect stage";
+
+    const auto tube = render (GetParam(), { { "Filter Type", 0.1f }, { "Saturation Type", 0.9f } });
+    const auto driven =
+        render (GetParam(), { { "Filter Type", 0.1f }, { "Saturation Type", 0.9f }, { "Sat Prm 1", 1.0f } });
+    ASSERT_EQ (tube.size(), driven.size());
+    std::vector<float> difference (tube.size());
+    for (size_t i = 0; i < tube.size(); ++i)
+        difference[i] = driven[i] - tube[i];
+    EXPECT_GT (levelDb (difference), levelDb (tube) - 20.0) << "saturation stage";
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatName);
 
 int main (int argc, char** argv)

@@ -28,8 +28,8 @@ public:
     juce::String getName() const { return name; }
 
 protected:
-    static constexpr double pi = 3.141592653589793;
-    static constexpr double twoPi = 6.283185307179586;
+    static constexpr double pi = juce::MathConstants<double>::pi;
+    static constexpr double twoPi = juce::MathConstants<double>::twoPi;
     static constexpr double amplitudeRampSeconds = 0.05;
 
     /** A start phase limited to [0, 2 pi]; 0 for a negative or NaN value. */

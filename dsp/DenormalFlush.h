@@ -1,9 +1,11 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 /** Single-precision pi, as the filters pre-warp with it. */
-inline constexpr float piFloat = 3.14159265358979323846f;
+inline constexpr float piFloat = juce::MathConstants<float>::pi;
 
 /** Magnitude at or below which a recursive state is set to exactly 0 after each block. */
 inline constexpr float denormalFlushThreshold = 1.0e-8f;

@@ -26,7 +26,7 @@ constexpr double highPassHz = 80.0;
 constexpr double lowPassHz = 5000.0;
 constexpr double endFadeSeconds = 0.2;
 constexpr double outputPeak = 0.5;
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846; // its own: the generator is built without JUCE
 
 struct SpringSettings
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -8,7 +10,7 @@
 
 namespace dsptest
 {
-inline constexpr double pi = 3.14159265358979323846;
+inline constexpr double pi = juce::MathConstants<double>::pi;
 
 /** The first numSamples samples of a per-sample process's response to a unit impulse. */
 inline std::vector<float> impulseResponse (const std::function<float (float)>& process, int numSamples)

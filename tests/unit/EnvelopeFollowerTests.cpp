@@ -1,4 +1,5 @@
 #include "dsp/EnvelopeFollower.h"
+#include "unit/DspTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST (EnvelopeFollower, AttackAndReleaseSetTheRiseAndFallTimes)
         follower.prepareToPlay (44100.0);
 
         const auto samplesFor = [] (float ms)
-        { return (int) std::lround (44100.0 * ms / 1000.0 / (2.0 * 3.141592653589793)); };
+        { return (int) std::lround (44100.0 * ms / 1000.0 / (2.0 * dsptest::pi)); };
         const int rise = samplesFor (c.attackMs), fall = samplesFor (c.releaseMs);
 
         float level = 0.0f;

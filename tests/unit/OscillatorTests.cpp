@@ -2,6 +2,7 @@
 #include "dsp/SimpleSineLFO.h"
 #include "dsp/SimpleSquareLFO.h"
 #include "dsp/SimpleTriangleLFO.h"
+#include "unit/DspTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using dsptest::pi;
 
 std::unique_ptr<AbstractLFO> makeLfo (int shape)
 {

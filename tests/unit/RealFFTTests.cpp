@@ -127,7 +127,7 @@ TEST (RealFFT, ForwardMatchesTheDirectDftAtEveryBinInTheInternalOrder)
         const auto x = dsptest::noise (n, 1000u + (unsigned) n);
         std::vector<std::complex<double>> root ((size_t) n);
         for (int t = 0; t < n; ++t)
-            root[(size_t) t] = std::polar (1.0, -2.0 * M_PI * t / n);
+            root[(size_t) t] = std::polar (1.0, -2.0 * dsptest::pi * t / n);
         AlignedFloats in (n), spectrum (n), work (n);
         std::copy (x.begin(), x.end(), in.data);
         realFFTTransform (setup.get(), in.data, spectrum.data, work.data, realFFTForward);
@@ -178,7 +178,7 @@ TEST (RealFFT, ImpulseAndCosinesLandWhereTheOrderSays)
     {
         SCOPED_TRACE (m);
         for (int t = 0; t < n; ++t)
-            in[t] = (float) std::cos (2.0 * M_PI * m * t / n);
+            in[t] = (float) std::cos (2.0 * dsptest::pi * m * t / n);
 
         realFFTTransform (setup.get(), in.data, spectrum.data, work.data, realFFTForward);
         const float peak = (m == 0 || m == n / 2) ? (float) n : (float) n / 2.0f;

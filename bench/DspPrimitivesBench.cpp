@@ -8,6 +8,7 @@
 #include "dsp/OnePoleTPTFilter.h"
 #include "dsp/SimpleSineLFO.h"
 #include "dsp/StateVariableTPTFilter.h"
+#include "processor/EngineConstants.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,6 @@ namespace
 {
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
-constexpr int mainBufferLength = 1152000 + 1001;
 
 std::vector<float> testSignal()
 {
@@ -48,7 +48,7 @@ void delayLine (benchmark::State& state)
     const auto model = (Model) state.range (0);
     const auto motion = (DelayMotion) state.range (1);
 
-    juce::AudioBuffer<float> buffer (1, mainBufferLength);
+    juce::AudioBuffer<float> buffer (1, delayMemoryLength);
     int writeIndex = 0;
     std::unique_ptr<AbstractDelayLine> line;
     switch (model)

@@ -1,6 +1,7 @@
 #include "dsp/DelayLineLinearFiltRead.h"
 #include "dsp/DelayLineThiran1AllpassFade.h"
 #include "dsp/DelayLineZeroFade.h"
+#include "processor/EngineConstants.h"
 #include "unit/DspTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST (DelayLines, IntegerDelayReadsTheSampleWrittenThatManySamplesEarlier)
 
 TEST (DelayLines, DelayOfTheWholeBufferReadsTheOldestSampleAtTheWritePosition)
 {
-    Ring ring (1152000 + 1001);
+    Ring ring (delayMemoryLength);
     const int length = ring.buffer.getNumSamples();
     auto line = ring.makeLine (Model::oldDigital);
     line->prepareToPlay (44100.0, (float) length);
@@ -535,7 +536,7 @@ TEST (DelayLines, ModelSelectedWhileFrozenContinuesTheSameLoop)
 
 TEST (DelayLines, SecondResetClearsTheMemoryAgain)
 {
-    Ring ring (1152000 + 1001);
+    Ring ring (delayMemoryLength);
     auto line = ring.makeLine (Model::modern);
     line->prepareToPlay (44100.0, 10.0f);
 

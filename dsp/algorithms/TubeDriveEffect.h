@@ -50,7 +50,7 @@ private:
 
     juce::LinearSmoothedValue<float> inputGain, outputGain;
     float period = 1.0f / 44100.0f;
-    float integratorStep = 0.0f; // period x integratorGain, for the midpoint step
+    float integratorStep = period * integratorGain; // for the midpoint step
     float dcA = 0.0f, dcB0 = 0.0f, dcB1 = 0.0f;
     Stage stages[2] { restValues, restValues };
     OnePoleTPTFilter toneFilters[2];

@@ -12,8 +12,7 @@ DelayLineThiran1AllpassFade::DelayLineThiran1AllpassFade (juce::AudioBuffer<floa
 void DelayLineThiran1AllpassFade::prepareToPlay (double newSampleRate, float delaySamples)
 {
     sampleRate = newSampleRate;
-    fade.reset (sampleRate, (double) (1.0f / fadesPerSecond));
-    oldDelay = newDelay = delaySamples;
+    fade.prepare (sampleRate, delaySamples);
 }
 
 void DelayLineThiran1AllpassFade::reset()
@@ -59,23 +58,16 @@ inline float DelayLineThiran1AllpassFade::readTap (float delay, Tap& tap, float&
 
 float DelayLineThiran1AllpassFade::readSample (float delaySamples)
 {
-    // Written as two comparisons so that a NaN delay starts no fade.
-    if (! fade.isSmoothing() && (delaySamples < newDelay || delaySamples > newDelay))
+    if (fade.startFadeOnChange (delaySamples))
     {
-        fade.setTargetValue (0.0f);
-        fade.reset (sampleRate, (double) (1.0f / fadesPerSecond));
-        fade.setTargetValue (1.0f);
-        oldDelay = newDelay;
-        newDelay = delaySamples;
         allpassState[0] = allpassState[1]; // the outgoing tap keeps its allpass memory
         taps[0] = taps[1];
     }
 
-    if (! fade.isSmoothing())
-        return readTap (newDelay, taps[1], allpassState[1]);
+    if (! fade.isFading())
+        return readTap (fade.getNewDelay(), taps[1], allpassState[1]);
 
-    const float g = fade.getNextValue();
-    const float oldTap = readTap (oldDelay, taps[0], allpassState[0]);
-    const float newTap = readTap (newDelay, taps[1], allpassState[1]);
-    return (1.0f - g) * oldTap + g * newTap;
+    const float oldTap = readTap (fade.getOldDelay(), taps[0], allpassState[0]);
+    const float newTap = readTap (fade.getNewDelay(), taps[1], allpassState[1]);
+    return fade.blend (oldTap, newTap);
 }

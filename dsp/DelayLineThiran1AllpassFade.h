@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AbstractDelayLine.h"
+#include "dsp/DelayChangeFade.h"
 
 #include <limits>
 
@@ -34,10 +35,7 @@ private:
     // and its phase delay close to flat.
     static constexpr float minimumFraction = 0.618f;
 
-    juce::LinearSmoothedValue<float> fade;
-    float oldDelay = 0.0f;
-    float newDelay = 0.0f;
-    float fadesPerSecond = 30.0f;
+    DelayChangeFade fade;
     float allpassState[2] = { 0.0f, 0.0f }; // [0] old tap, [1] new (current) tap
     Tap taps[2] = { { std::numeric_limits<float>::quiet_NaN(), 0, 0.0f },
                     { std::numeric_limits<float>::quiet_NaN(), 0, 0.0f } };

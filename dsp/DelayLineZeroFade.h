@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AbstractDelayLine.h"
+#include "dsp/DelayChangeFade.h"
 
 /** "Old Digital": reads whole samples; a change of the delay is answered by a linear crossfade of
     1/30 s from the old tap to the new one. A change during a fade waits until the fade has ended. */
@@ -13,11 +14,8 @@ public:
     float readSample (float delaySamples) override;
 
 private:
-    juce::LinearSmoothedValue<float> fade;
-    float oldDelay = 0.0f;
-    float newDelay = 0.0f;
-    float fadesPerSecond = 30.0f;
-    // The whole-sample taps of oldDelay and newDelay, derived when those are set.
+    DelayChangeFade fade;
+    // The whole-sample taps of the fade's old and new delay, derived when those are set.
     int oldWhole = 0;
     int newWhole = 0;
 };

@@ -1,5 +1,10 @@
 // The whole processor on stereo audio at 48 kHz in blocks of 512, as a host drives it. The figure to
 // read is cpu_%_of_realtime: CPU time per second of audio, in percent of one core.
+//
+// processorRatioToPlain runs a setting and "plain, Modern" (every algorithm "No FX") alternately in
+// the same benchmark, so that both see the same machine load; ratio_to_plain is the setting's cost
+// over the plain one's. The goals to read from them: the default setting at most 2 x plain, the full
+// chain below 2 % of one core.
 #include "ThreadClock.h"
 #include "fixtures/ProcessorSetup.h"
 #include "fixtures/ReverbReady.h"
@@ -7,16 +12,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+constexpr int warmUpBlocks = 40; // past the 50 ms ramps
+
+// The heaviest choice of each algorithm slot.
+constexpr const char* heaviestFilterName = "German/Canad.";
+constexpr const char* heaviestSaturationName = "Tube";
+constexpr const char* heaviestEffectName = "Phaser";
 
 /** A data folder for the processors of this program (without one they pass audio untouched). */
 void ensureDataFolder()
@@ -26,6 +36,13 @@ void ensureDataFolder()
     juce::ignoreUnused (data);
 }
 
+/** A processor that finds its data folder, as the plug-in's processors do. */
+std::unique_ptr<BrevantAudioProcessor> makeProcessorWithData()
+{
+    ensureDataFolder();
+    return makeProcessor();
+}
+
 enum Setting
 {
     plainOldDigital, // every algorithm "No FX"
@@ -33,66 +50,186 @@ enum Setting
     plainModern,
     defaults, // as constructed: "Modern", "Low/High Cut" filter, "Hard Clip" saturation
     defaultsWithFeedbackAndModulation,
+    heaviestFilter, // the defaults with one slot on its heaviest choice
+    heaviestSaturation,
+    heaviestEffect,
+    fullChain, // the three heaviest choices, reverb 50 %, feedback 50 %, modulation 30 %
 };
 
-void processor (benchmark::State& state)
+std::string settingName (Setting setting)
 {
-    ensureDataFolder();
-    const auto setting = (Setting) state.range (0);
+    using namespace std::string_literals;
 
-    auto p = makeProcessor();
-    p->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p->prepareToPlay (sampleRate, blockSize);
-
-    if (setting <= plainModern)
+    switch (setting)
     {
-        setChoice (p->paramFiltAlgo, 0);
-        setChoice (p->paramNlAlgo, 0);
-        setChoice (p->paramFxAlgo, 0);
-        setChoice (p->paramDlyType, (int) setting);
-    }
-    else if (setting == defaultsWithFeedbackAndModulation)
-    {
-        p->paramFeedback->setValueNotifyingHost (0.5f);
-        p->paramModAmount->setValueNotifyingHost (0.3f);
+        case plainOldDigital: return "plain, Old Digital";
+        case plainTape: return "plain, Tape";
+        case plainModern: return "plain, Modern";
+        case defaults: return "default setting";
+        case defaultsWithFeedbackAndModulation: return "default, feedback 55 %, modulation 30 %";
+        case heaviestFilter: return "default, filter "s + heaviestFilterName;
+        case heaviestSaturation: return "default, saturation "s + heaviestSaturationName;
+        case heaviestEffect: return "default, effect "s + heaviestEffectName;
+        case fullChain:
+            return "full chain: "s + heaviestFilterName + ", " + heaviestSaturationName + ", " + heaviestEffectName
+                + ", reverb 50 %, feedback 50 %, modulation 30 %";
     }
 
-    // The reverb's worker prepares its response in the background; keep it out of the figures.
-    waitUntilReady (p->reverb);
+    return {};
+}
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    std::vector<float> input ((size_t) blockSize);
-    for (int i = 0; i < blockSize; ++i)
-        input[(size_t) i] = 0.25f * std::sin (0.05f * (float) i) + 0.05f * std::sin (1.3f * (float) i);
+/** The index of the slot's algorithm with that name, or -1. */
+int algorithmIndex (const AlgorithmSlot& slot, const char* name)
+{
+    for (int i = 0; i < slot.getNumAlgorithms(); ++i)
+        if (slot.getAlgorithmName (i) == name)
+            return i;
 
-    auto fill = [&]
+    return -1;
+}
+
+/** Sets the slot's choice to the named algorithm; false if the slot has none of that name. */
+bool chooseAlgorithm (juce::CustomAudioParameterChoice* choice, const AlgorithmSlot& slot, const char* name)
+{
+    const int index = algorithmIndex (slot, name);
+
+    if (index < 0)
+        return false;
+
+    setChoice (choice, index);
+    return true;
+}
+
+/** A processor in one setting, with the test signal and its buffers, past its ramps. */
+struct Rig
+{
+    explicit Rig (Setting setting)
+    {
+        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p->prepareToPlay (sampleRate, blockSize);
+        valid = apply (setting);
+
+        // The reverb's worker prepares its response in the background; keep it out of the figures.
+        waitUntilReady (p->reverb);
+
+        for (int i = 0; i < blockSize; ++i)
+            input[(size_t) i] = 0.25f * std::sin (0.05f * (float) i) + 0.05f * std::sin (1.3f * (float) i);
+
+        for (int block = 0; block < warmUpBlocks; ++block)
+            run();
+    }
+
+    bool apply (Setting setting)
+    {
+        if (setting <= plainModern)
+        {
+            setChoice (p->paramFiltAlgo, 0);
+            setChoice (p->paramNlAlgo, 0);
+            setChoice (p->paramFxAlgo, 0);
+            setChoice (p->paramDlyType, (int) setting);
+            return true;
+        }
+
+        switch (setting)
+        {
+            case defaultsWithFeedbackAndModulation:
+                p->paramFeedback->setValueNotifyingHost (0.5f);
+                p->paramModAmount->setValueNotifyingHost (0.3f);
+                return true;
+            case heaviestFilter: return chooseAlgorithm (p->paramFiltAlgo, p->filterSlot, heaviestFilterName);
+            case heaviestSaturation: return chooseAlgorithm (p->paramNlAlgo, p->saturationSlot, heaviestSaturationName);
+            case heaviestEffect: return chooseAlgorithm (p->paramFxAlgo, p->effectSlot, heaviestEffectName);
+            case fullChain:
+                setFloat (p->paramReverb, 50.0f);
+                setFloat (p->paramFeedback, 50.0f);
+                setFloat (p->paramModAmount, 30.0f);
+                return chooseAlgorithm (p->paramFiltAlgo, p->filterSlot, heaviestFilterName)
+                    && chooseAlgorithm (p->paramNlAlgo, p->saturationSlot, heaviestSaturationName)
+                    && chooseAlgorithm (p->paramFxAlgo, p->effectSlot, heaviestEffectName);
+            default: return true;
+        }
+    }
+
+    void run()
     {
         for (int ch = 0; ch < 2; ++ch)
             std::copy (input.begin(), input.end(), buffer.getWritePointer (ch));
-    };
 
-    for (int block = 0; block < 40; ++block) // past the 50 ms ramps
-    {
-        fill();
-        p->processBlock (buffer, midi);
-    }
-
-    const double cpuStart = threadCpuSeconds();
-    for (auto _ : state)
-    {
-        fill();
         p->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double cpuSeconds = threadCpuSeconds() - cpuStart;
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["cpu_%_of_realtime"] = 100.0 * cpuSeconds / audioSeconds;
-    static const char* const names[] = { "plain, Old Digital", "plain, Tape", "plain, Modern", "default setting",
-                                         "default, feedback 55 %, modulation 30 %" };
-    state.SetLabel (names[setting]);
+    std::unique_ptr<BrevantAudioProcessor> p = makeProcessorWithData();
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    std::vector<float> input = std::vector<float> ((size_t) blockSize);
+    bool valid = false;
+};
+
+/** CPU time per second of audio, in percent of one core. */
+double percentOfRealtime (double cpuSeconds, double blocks)
+{
+    const double audioSeconds = blocks * blockSize / sampleRate;
+    return audioSeconds > 0.0 ? 100.0 * cpuSeconds / audioSeconds : 0.0;
+}
+
+void processor (benchmark::State& state)
+{
+    const auto setting = (Setting) state.range (0);
+    Rig rig (setting);
+
+    if (! rig.valid)
+    {
+        state.SkipWithError ("an algorithm of the setting is missing");
+        return;
+    }
+
+    const double cpuStart = threadCpuSeconds();
+    for (auto _ : state)
+        rig.run();
+
+    state.counters["cpu_%_of_realtime"] =
+        percentOfRealtime (threadCpuSeconds() - cpuStart, (double) state.iterations());
+    state.SetLabel (settingName (setting));
+}
+
+// Alternates bursts of the setting and "plain, Modern", timing this thread's CPU only.
+void processorRatioToPlain (benchmark::State& state)
+{
+    const auto setting = (Setting) state.range (0);
+    Rig rig (setting);
+    Rig plain (plainModern);
+
+    if (! rig.valid)
+    {
+        state.SkipWithError ("an algorithm of the setting is missing");
+        return;
+    }
+
+    constexpr int burst = 4;
+    double settingSeconds = 0.0, plainSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const double t0 = threadCpuSeconds();
+        for (int i = 0; i < burst; ++i)
+            rig.run();
+        const double t1 = threadCpuSeconds();
+        for (int i = 0; i < burst; ++i)
+            plain.run();
+        const double t2 = threadCpuSeconds();
+
+        settingSeconds += t1 - t0;
+        plainSeconds += t2 - t1;
+    }
+
+    const double blocks = (double) state.iterations() * burst;
+    state.counters["cpu_%_of_realtime"] = percentOfRealtime (settingSeconds, blocks);
+    state.counters["plain_cpu_%_of_realtime"] = percentOfRealtime (plainSeconds, blocks);
+    state.counters["ratio_to_plain"] = plainSeconds > 0.0 ? settingSeconds / plainSeconds : 0.0;
+    state.SetLabel (settingName (setting));
 }
 } // namespace
 
-BENCHMARK (processor)->DenseRange (plainOldDigital, defaultsWithFeedbackAndModulation)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processor)->DenseRange (plainOldDigital, fullChain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorRatioToPlain)->DenseRange (defaults, fullChain)->Unit (benchmark::kMicrosecond);

@@ -1,19 +1,9 @@
 #pragma once
 
 #include "dsp/OnePoleTPTFilter.h"
+#include "dsp/algorithms/CutoffLimit.h"
 
 #include <cmath>
-
-/** Highest cutoff, as a fraction of the rate, that a saturation algorithm gives a filter: the
-    pre-warping tangent runs off to infinity at half the rate, and beyond it the filter diverges. */
-inline constexpr float maximumCutoffRatio = 0.49f;
-
-/** hz, lowered where needed to stay just below half of sampleRate. */
-inline float limitCutoff (float hz, double sampleRate) noexcept
-{
-    const float highest = maximumCutoffRatio * (float) sampleRate;
-    return hz < highest ? hz : highest;
-}
 
 /** The tone control of the bitcrusher and the tube, tone normalised to 0..1: up to the middle a
     low-pass from 100 Hz to 20 kHz, above it a high-pass from 20 Hz to 8 kHz, both on a cubic law. */

@@ -21,6 +21,8 @@ constexpr int resamplerPadding = 32;      // zeros after the response for the re
 constexpr int smallestBlock = 8;          // gives the smallest FFT the transform supports (32)
 constexpr int largestBlock = 1 << 20;     // keeps the size arithmetic far from overflow
 constexpr int shortBlockLimit = 128;      // up to here the FFT is 4 blocks long, beyond 2
+// Added to the input with alternating sign (a tone at half the rate, 160 dB down), so that a
+// decaying input never takes the transforms into the slow denormal range.
 constexpr float antiDenormal = 1e-8f;
 constexpr int busyPollMilliseconds = 10;
 
@@ -36,10 +38,10 @@ float** allocatePointers (int count) noexcept
 
 int blockLengthFor (int requestedBlockSize) noexcept
 {
-    int a = smallestBlock;
-    while (a < requestedBlockSize && a < largestBlock)
-        a *= 2;
-    return a;
+    int length = smallestBlock;
+    while (length < requestedBlockSize && length < largestBlock)
+        length *= 2;
+    return length;
 }
 } // namespace
 
@@ -155,7 +157,7 @@ bool ConvolutionEngine::loadResponse (double rate)
     if (loadedResponse.getNumSamples() > 0)
     {
         // Loaded, faded and normalised once for the engine's lifetime; later runs use all of it.
-        usedLength = loadedResponse.getNumSamples();
+        usedResponseLength = loadedResponse.getNumSamples();
         return true;
     }
 
@@ -176,7 +178,7 @@ bool ConvolutionEngine::loadResponse (double rate)
     loadedResponse.clear();
     reader->read (&loadedResponse, 0, length, 0, true, false);
     reader.reset();
-    usedLength = length;
+    usedResponseLength = length;
 
     if (threadShouldExit())
         return false;
@@ -205,18 +207,18 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
     if (rate == responseRate)
     {
         preparedResponse.makeCopyOf (loadedResponse);
-        irLength = usedLength;
+        preparedLength = usedResponseLength;
         preparedRate = rate;
         return true;
     }
 
     if (rate == preparedRate)
     {
-        irLength = preparedResponse.getNumSamples();
+        preparedLength = preparedResponse.getNumSamples();
         return true;
     }
 
-    const int resampledLength = juce::roundToInt (std::ceil (usedLength * (rate / responseRate)));
+    const int resampledLength = juce::roundToInt (std::ceil (usedResponseLength * (rate / responseRate)));
     preparedResponse.setSize (1, resampledLength + resamplerPadding);
     preparedResponse.clear();
 
@@ -224,30 +226,37 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
         return false;
 
     Resampler resampler;
-    resampler.prepare (responseRate, rate, usedLength, resampledLength);
+    resampler.prepare (responseRate, rate, usedResponseLength, resampledLength);
     resampler.reset();
     resampler.process (loadedResponse.getReadPointer (0), preparedResponse.getWritePointer (0));
 
-    irLength = resampledLength + resamplerPadding;
+    preparedLength = resampledLength + resamplerPadding;
     preparedRate = rate;
     return true;
 }
 
 bool ConvolutionEngine::partition (int requestedBlockSize)
 {
-    const int a = blockLengthFor (requestedBlockSize);
-    const int n = a <= shortBlockLimit ? 4 * a : 2 * a;
-    const int p = n - a;
-    const int b = irLength / p + 1;
-    const int c = a <= shortBlockLimit ? 3 * b : b;
+    // A block convolved with a partition P = N - A long fills exactly N samples, so nothing wraps
+    // around. For short blocks the sweep over the partitions dominates the cost: an FFT of four
+    // blocks makes each partition three blocks long, a third as many as with an FFT of two.
+    const int newBlockLength = blockLengthFor (requestedBlockSize);
+    const bool shortBlocks = newBlockLength <= shortBlockLimit;
+    const int newFftSize = shortBlocks ? 4 * newBlockLength : 2 * newBlockLength;
+    const int partitionLength = newFftSize - newBlockLength;
+    const int newPartitionCount = preparedLength / partitionLength + 1;
+    // A partition starts partitionLength / blockLength blocks after the previous one; that many
+    // block spectra are kept per partition.
+    const int newInputSpectraCount = shortBlocks ? 3 * newPartitionCount : newPartitionCount;
 
-    if (fftSetup == nullptr || n != fftSize || a != blockLength || b != partitionCount || c != fdlLength)
+    if (fftSetup == nullptr || newFftSize != fftSize || newBlockLength != blockLength
+        || newPartitionCount != partitionCount || newInputSpectraCount != inputSpectraCount)
     {
         freeBuffers();
-        fftSize = n;
-        blockLength = a;
-        partitionCount = b;
-        fdlLength = c;
+        fftSize = newFftSize;
+        blockLength = newBlockLength;
+        partitionCount = newPartitionCount;
+        inputSpectraCount = newInputSpectraCount;
 
         if (! allocateBuffers())
         {
@@ -260,18 +269,18 @@ bool ConvolutionEngine::partition (int requestedBlockSize)
         return false;
 
     const float* response = preparedResponse.getReadPointer (0);
-    float* segment = input[0];
+    float* segment = inputBlock[0]; // free until clearRunningState below
 
-    for (int l = 0; l < b; ++l)
+    for (int partition = 0; partition < newPartitionCount; ++partition)
     {
         if (threadShouldExit())
             return false;
 
-        const int start = l * p;
-        const int available = juce::jlimit (0, p, irLength - start);
+        const int start = partition * partitionLength;
+        const int available = juce::jlimit (0, partitionLength, preparedLength - start);
         std::memcpy (segment, response + start, sizeof (float) * (std::size_t) available);
-        std::fill (segment + available, segment + n, 0.0f);
-        realFFTTransform (fftSetup, segment, responseSpectra[l], work, realFFTForward);
+        std::fill (segment + available, segment + newFftSize, 0.0f);
+        realFFTTransform (fftSetup, segment, responseSpectra[partition], work, realFFTForward);
     }
 
     clearRunningState();
@@ -293,24 +302,24 @@ bool ConvolutionEngine::allocateBuffers()
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        overlap[ch] = allocateFloats (n);
-        input[ch] = allocateFloats (n);
-        accumulator[ch] = allocateFloats (n);
-        fdl[ch] = allocatePointers (fdlLength);
-        fdlBlock[ch] = allocateFloats (n * fdlLength);
-        ok = ok && overlap[ch] != nullptr && input[ch] != nullptr && accumulator[ch] != nullptr && fdl[ch] != nullptr
-            && fdlBlock[ch] != nullptr;
+        overlapTail[ch] = allocateFloats (n);
+        inputBlock[ch] = allocateFloats (n);
+        laterPartitionsSum[ch] = allocateFloats (n);
+        inputSpectra[ch] = allocatePointers (inputSpectraCount);
+        inputSpectraBlock[ch] = allocateFloats (n * inputSpectraCount);
+        ok = ok && overlapTail[ch] != nullptr && inputBlock[ch] != nullptr && laterPartitionsSum[ch] != nullptr
+            && inputSpectra[ch] != nullptr && inputSpectraBlock[ch] != nullptr;
     }
 
     if (! ok)
         return false;
 
-    for (int l = 0; l < partitionCount; ++l)
-        responseSpectra[l] = responseSpectraBlock + (std::size_t) l * (std::size_t) n;
+    for (int partition = 0; partition < partitionCount; ++partition)
+        responseSpectra[partition] = responseSpectraBlock + (std::size_t) partition * (std::size_t) n;
 
     for (int ch = 0; ch < numChannels; ++ch)
-        for (int s = 0; s < fdlLength; ++s)
-            fdl[ch][s] = fdlBlock[ch] + (std::size_t) s * (std::size_t) n;
+        for (int slot = 0; slot < inputSpectraCount; ++slot)
+            inputSpectra[ch][slot] = inputSpectraBlock[ch] + (std::size_t) slot * (std::size_t) n;
 
     return true;
 }
@@ -331,20 +340,20 @@ void ConvolutionEngine::freeBuffers() noexcept
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        for (auto** buffer : { &overlap[ch], &input[ch], &accumulator[ch], &fdlBlock[ch] })
+        for (auto** buffer : { &overlapTail[ch], &inputBlock[ch], &laterPartitionsSum[ch], &inputSpectraBlock[ch] })
         {
             alignedFree (*buffer);
             *buffer = nullptr;
         }
 
-        alignedFree (fdl[ch]);
-        fdl[ch] = nullptr;
+        alignedFree (inputSpectra[ch]);
+        inputSpectra[ch] = nullptr;
     }
 
     fftSize = 0;
     blockLength = 0;
     partitionCount = 0;
-    fdlLength = 0;
+    inputSpectraCount = 0;
 }
 
 void ConvolutionEngine::clearRunningState() noexcept
@@ -353,10 +362,10 @@ void ConvolutionEngine::clearRunningState() noexcept
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        std::memset (input[ch], 0, spectrumBytes);
-        std::memset (overlap[ch], 0, spectrumBytes);
-        std::memset (accumulator[ch], 0, spectrumBytes);
-        std::memset (fdlBlock[ch], 0, spectrumBytes * (std::size_t) fdlLength);
+        std::memset (inputBlock[ch], 0, spectrumBytes);
+        std::memset (overlapTail[ch], 0, spectrumBytes);
+        std::memset (laterPartitionsSum[ch], 0, spectrumBytes);
+        std::memset (inputSpectraBlock[ch], 0, spectrumBytes * (std::size_t) inputSpectraCount);
         fillPosition[ch] = 0;
         currentSlot[ch] = 0;
     }
@@ -377,68 +386,70 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         return;
     }
 
-    const int a = blockLength;
-    const int n = fftSize;
-    const int b = partitionCount;
-    const int c = fdlLength;
-    const int stride = c / b;
-    const float scale = 1.0f / (float) n;
+    const int block = blockLength;
+    const int fft = fftSize;
+    const int partitions = partitionCount;
+    const int slots = inputSpectraCount;
+    const int blocksPerPartition = slots / partitions;
+    const float scale = 1.0f / (float) fft;
 
-    float* block = input[channel];
-    float* tail = overlap[channel];
-    float* older = accumulator[channel];
-    float** line = fdl[channel];
+    float* current = inputBlock[channel];
+    float* tail = overlapTail[channel];
+    float* later = laterPartitionsSum[channel];
+    float** spectra = inputSpectra[channel];
 
     for (int done = 0; done < numSamples;)
     {
-        const int g = fillPosition[channel];
-        const int e = std::min (a - g, numSamples - done);
+        const int filled = fillPosition[channel];
+        const int count = std::min (block - filled, numSamples - done);
 
-        std::memcpy (block + g, data + done, sizeof (float) * (std::size_t) e);
+        std::memcpy (current + filled, data + done, sizeof (float) * (std::size_t) count);
 
-        for (int j = 0; j < e; j += 2)
-            block[g + j] += antiDenormal;
-        for (int j = 1; j < e; j += 2)
-            block[g + j] -= antiDenormal;
+        for (int j = 0; j < count; j += 2)
+            current[filled + j] += antiDenormal;
+        for (int j = 1; j < count; j += 2)
+            current[filled + j] -= antiDenormal;
 
         // The block so far (zeros beyond) meets the first partition in every chunk, so there is no latency.
-        float* current = line[currentSlot[channel]];
-        realFFTTransform (fftSetup, block, current, work, realFFTForward);
+        float* currentSpectrum = spectra[currentSlot[channel]];
+        realFFTTransform (fftSetup, current, currentSpectrum, work, realFFTForward);
 
-        if (g == 0)
+        if (filled == 0)
         {
-            // Older blocks against the later partitions: once per block.
-            std::memset (older, 0, sizeof (float) * (std::size_t) n);
+            // Older blocks against the later partitions do not change within a block: once per block.
+            std::memset (later, 0, sizeof (float) * (std::size_t) fft);
             int slot = currentSlot[channel];
 
-            for (int i = 1; i < b; ++i)
+            for (int partition = 1; partition < partitions; ++partition)
             {
-                slot += stride;
-                if (slot >= c)
-                    slot -= c;
+                slot += blocksPerPartition;
+                if (slot >= slots)
+                    slot -= slots;
 
-                realFFTConvolveAccumulate (fftSetup, line[slot], responseSpectra[i], older, scale);
+                realFFTConvolveAccumulate (fftSetup, spectra[slot], responseSpectra[partition], later, scale);
             }
         }
 
-        std::memcpy (spectrumSum, older, sizeof (float) * (std::size_t) n);
-        realFFTConvolveAccumulate (fftSetup, current, responseSpectra[0], spectrumSum, scale);
+        std::memcpy (spectrumSum, later, sizeof (float) * (std::size_t) fft);
+        realFFTConvolveAccumulate (fftSetup, currentSpectrum, responseSpectra[0], spectrumSum, scale);
         realFFTTransform (fftSetup, spectrumSum, ifftOutput, work, realFFTBackward);
 
-        juce::FloatVectorOperations::add (data + done, ifftOutput + g, tail + g, e);
+        juce::FloatVectorOperations::add (data + done, ifftOutput + filled, tail + filled, count);
 
-        fillPosition[channel] = g + e;
+        fillPosition[channel] = filled + count;
 
-        if (fillPosition[channel] == a)
+        if (fillPosition[channel] == block)
         {
-            std::memset (block, 0, sizeof (float) * (std::size_t) a);
+            // The block is complete: its output beyond the block joins the tail for the next blocks,
+            // and the ring moves on so that this block's spectrum becomes one block older.
+            std::memset (current, 0, sizeof (float) * (std::size_t) block);
             fillPosition[channel] = 0;
-            juce::FloatVectorOperations::add (ifftOutput + a, tail + a, n - 2 * a);
-            std::memcpy (tail, ifftOutput + a, sizeof (float) * (std::size_t) (n - a));
-            currentSlot[channel] = currentSlot[channel] == 0 ? c - 1 : currentSlot[channel] - 1;
+            juce::FloatVectorOperations::add (ifftOutput + block, tail + block, fft - 2 * block);
+            std::memcpy (tail, ifftOutput + block, sizeof (float) * (std::size_t) (fft - block));
+            currentSlot[channel] = currentSlot[channel] == 0 ? slots - 1 : currentSlot[channel] - 1;
         }
 
-        done += e;
+        done += count;
     }
 
     busy.store (false);

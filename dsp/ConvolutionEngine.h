@@ -18,7 +18,13 @@
     cutting it into partitions and transforming them) runs on this object's own worker thread; until
     it has finished, and after every change of rate or block size until the new preparation has
     finished, process leaves the samples untouched. process never allocates, locks or waits, accepts
-    any number of samples per call and replaces them with the fully wet signal. */
+    any number of samples per call and replaces them with the fully wet signal.
+
+    The response is cut into partitions of equal length; each input block is transformed once and its
+    spectrum kept, so that every later block multiplies the kept spectra with the partitions' spectra.
+    Key to the sizes: block length A (a power of two at or above the host's block size), FFT size
+    N = 4A up to A = 128 and 2A beyond, partition length P = N - A, partition count B, kept input
+    spectra C = B x (P / A). */
 class ConvolutionEngine : public juce::Thread,
                           public AlignedAllocation // on the heap on a 32-byte boundary, like all its buffers
 {
@@ -72,26 +78,26 @@ private:
     juce::AudioBuffer<float> loadedResponse;
     juce::AudioBuffer<float> preparedResponse;
     double preparedRate = 0.0;
-    int usedLength = 0; // L: response samples the current run uses
-    int irLength = 0;
+    int usedResponseLength = 0; // samples of loadedResponse (at its own rate) that are used
+    int preparedLength = 0;     // samples of preparedResponse (at the running rate) that are used
 
     RealFFTSetup* fftSetup = nullptr;
-    float* overlap[numChannels] {};
-    float* input[numChannels] {};
+    float* overlapTail[numChannels] {}; // what the last full block's output leaves for the next ones
+    float* inputBlock[numChannels] {};  // the block being filled, zeros up to the FFT size
     float* ifftOutput = nullptr;
-    float** responseSpectra = nullptr;
-    float** fdl[numChannels] {};
-    float* accumulator[numChannels] {};
+    float** responseSpectra = nullptr;         // one spectrum per partition, pointing into responseSpectraBlock
+    float** inputSpectra[numChannels] {};      // ring of the newest blocks' spectra, into inputSpectraBlock
+    float* laterPartitionsSum[numChannels] {}; // older blocks against partitions 1 ... B-1, once per block
     float* spectrumSum = nullptr;
     float* work = nullptr;
-    float* responseSpectraBlock = nullptr; // B spectra in one block; responseSpectra points into it
-    float* fdlBlock[numChannels] {};       // C spectra per channel in one block
-    int fftSize = 0;                       // N
-    int currentSlot[numChannels] {};
-    int partitionCount = 0; // B
-    int blockLength = 0;    // A
-    int fillPosition[numChannels] {};
-    int fdlLength = 0; // C
+    float* responseSpectraBlock = nullptr;    // partitionCount spectra in one allocation
+    float* inputSpectraBlock[numChannels] {}; // inputSpectraCount spectra per channel in one allocation
+    int fftSize = 0;                          // N
+    int currentSlot[numChannels] {};          // where the spectrum of the block being filled goes
+    int partitionCount = 0;                   // B
+    int blockLength = 0;                      // A
+    int fillPosition[numChannels] {};         // samples of the current block already in
+    int inputSpectraCount = 0;                // C
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };

@@ -2,6 +2,8 @@
 
 #include "dsp/AlignedMemory.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,7 @@ namespace
 using v4 = __m128;
 
 constexpr int maxFactors = 13;
-constexpr float twoPi = 6.2831855f;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr float sqrtHalf = 0.70710677f;
 constexpr float sqrtTwo = 1.4142135f;
 constexpr float radix3Real = -0.5f;       // cos (2 pi / 3)

@@ -1,6 +1,6 @@
 // Our convolution engine against zita-convolver (one thread, quantum = block), stereo, with the
 // built-in response at 44.1 kHz, side by side in the same run.
-#include "ThreadClock.h"
+#include "SideBySide.h"
 #include "dsp/ConvolutionEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <sched.h>
 #include <thread>
@@ -135,34 +134,13 @@ void BM_ZitaConvolver_Stereo (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * state.range (0));
 }
 
-// Alternates the two block by block, timing this thread's CPU only; ratio = ours / zita.
+// Alternates the two in bursts of 16 blocks; ratio = ours / zita.
 void BM_ConvolutionEngine_RatioToZita (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     OurStereo ours (block);
     ZitaStereo zita (block);
-    const int burst = 16;
-    double oursSeconds = 0.0, zitaSeconds = 0.0;
-
-    for (auto _ : state)
-    {
-        const double t0 = threadCpuSeconds();
-        for (int i = 0; i < burst; ++i)
-            ours.run();
-        const double t1 = threadCpuSeconds();
-        for (int i = 0; i < burst; ++i)
-            zita.run();
-        const double t2 = threadCpuSeconds();
-
-        oursSeconds += t1 - t0;
-        zitaSeconds += t2 - t1;
-        benchmark::DoNotOptimize (ours.left.data());
-    }
-
-    const double blocks = (double) state.iterations() * burst;
-    state.counters["ours_us"] = oursSeconds / blocks * 1e6;
-    state.counters["zita_us"] = zitaSeconds / blocks * 1e6;
-    state.counters["ratio"] = zitaSeconds > 0.0 ? oursSeconds / zitaSeconds : 0.0;
+    runSideBySide (state, ours, zita, 16, "zita", { "us", 1e6 });
 }
 } // namespace
 

@@ -1,12 +1,10 @@
 // Our real FFT (forward + backward) against FFTW's r2c/c2r plans, side by side in the same run.
-#include "ThreadClock.h"
+#include "SideBySide.h"
 #include "dsp/AlignedMemory.h"
 #include "dsp/RealFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
-
-#include <ctime>
 
 namespace
 {
@@ -99,36 +97,13 @@ void BM_FFTW_R2C_C2R (benchmark::State& state)
     }
 }
 
-// CPU time of this thread: the machine may be shared, and time spent preempted is nobody's cost.
-// Alternates the two in short bursts so both see the same machine load; reports ours / FFTW.
+// Alternates the two in bursts (longer for the small sizes); ratio = ours / FFTW.
 void BM_RealFFT_RatioToFFTW (benchmark::State& state)
 {
     const int n = (int) state.range (0);
     OurPair ours (n);
     FftwPair fftw (n);
-    const int burst = n <= 512 ? 256 : 32;
-    double oursSeconds = 0.0, fftwSeconds = 0.0;
-
-    for (auto _ : state)
-    {
-        const double t0 = threadCpuSeconds();
-        for (int i = 0; i < burst; ++i)
-            ours.run();
-        const double t1 = threadCpuSeconds();
-        for (int i = 0; i < burst; ++i)
-            fftw.run();
-        const double t2 = threadCpuSeconds();
-
-        oursSeconds += t1 - t0;
-        fftwSeconds += t2 - t1;
-        benchmark::DoNotOptimize (ours.signal);
-        benchmark::DoNotOptimize (fftw.signal);
-    }
-
-    const double pairs = (double) state.iterations() * burst;
-    state.counters["ours_ns"] = oursSeconds / pairs * 1e9;
-    state.counters["fftw_ns"] = fftwSeconds / pairs * 1e9;
-    state.counters["ratio"] = fftwSeconds > 0.0 ? oursSeconds / fftwSeconds : 0.0;
+    runSideBySide (state, ours, fftw, n <= 512 ? 256 : 32, "fftw", { "ns", 1e9 });
 }
 } // namespace
 

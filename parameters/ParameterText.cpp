@@ -1,7 +1,7 @@
 #include "parameters/ParameterText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace juce
@@ -39,9 +39,13 @@ String formatFixedDecimals (double value, int decimals, int maximumStringLength)
 
 String formatSignificant20 (double value)
 {
+    // to_chars never looks at the locale: a host that sets a decimal comma must not change the
+    // text of states and preset files.
+    constexpr int significantDigits = 20;
     char text[64];
-    std::snprintf (text, sizeof (text), "%.20g", value);
-    return String (text);
+    const auto result =
+        std::to_chars (text, text + sizeof (text), value, std::chars_format::general, significantDigits);
+    return String (text, (size_t) (result.ptr - text));
 }
 
 int readInteger (const String& text)

@@ -14,7 +14,7 @@ String formatFixedDecimals (double value, int decimals);
 String formatFixedDecimals (double value, int decimals, int maximumStringLength);
 
 /** General notation with up to 20 significant digits and no trailing zeros ("0.5", "1", "0"),
-    enough to carry any float through text and back unchanged. */
+    enough to carry any float through text and back unchanged; the same in every locale. */
 String formatSignificant20 (double value);
 
 /** Leading integer of a text as String::getIntValue reads it (blanks, sign, digits; none gives 0),

@@ -60,6 +60,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** Writes the setting as a preset file (".pst", any letter case) through a temporary file
+        beside it. False, with the old file, the current preset and the modified flag kept, when the
+        target is refused or cannot be written. */
+    bool savePresetFile (const juce::File& file);
+    /** Takes the setting of a preset file, which becomes the current preset; anything that is not
+        a readable preset of at most 1 MB changes nothing. */
+    void loadPresetFile (const juce::File& file);
+    /** Every parameter at its initial value; no current preset. */
+    void loadDefaultPreset();
     juce::String getCurrentPresetPath() const;
 
     /** Audio thread, at the start of a block after a parameter change: sets the ramp targets, the
@@ -139,7 +148,10 @@ public:
     EffectSlot effectSlot;
     SaturationSlot saturationSlot;
 
+    // Read by the editor on the message thread while a host may restore a state on another one;
+    // never taken on the audio thread.
     juce::String currentPresetPath;
+    juce::CriticalSection presetPathLock;
 
 private:
     void addParameters();

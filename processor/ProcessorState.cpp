@@ -1,15 +1,108 @@
-// The host state: the parameters as one XML element, written to and read from the host's block.
+// The setting as one XML element: the host's state block, the preset files and the default preset.
 #include "processor/BrevantAudioProcessor.h"
 
 #include "parameters/ParameterText.h"
 #include "processor/DataFolder.h"
+
+#include <cmath>
 
 namespace
 {
 const char* const stateTag = "QUORVANEXML1.0.5";
 const char* const olderStateTag = "QUORVANEXML";
 const char* const presetAttribute = "PRESET";
+const char* const presetEncoding = "UTF-8";
 constexpr int olderEffectCount = 4;
+// A preset holds 40 short attributes; anything this large is no preset and is not read into memory.
+constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+
+/** The preset file's text: an XML declaration, the attributes wrapped at JUCE's default width. */
+juce::String presetDocumentText (const juce::XmlElement& xml)
+{
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = presetEncoding;
+    return xml.toString (format);
+}
+
+/** Writes the text next to the target and then replaces the target with it, so that a failed write
+    leaves the old file as it was. */
+bool replaceFileWithText (const juce::File& target, const juce::String& text)
+{
+    juce::TemporaryFile temporary (target);
+
+    {
+        // Unbuffered, so that a short write is reported by write() instead of being lost in a flush.
+        juce::FileOutputStream out (temporary.getFile(), 0);
+        const auto utf8 = text.toUTF8();
+
+        if (! out.openedOk() || ! out.write (utf8.getAddress(), utf8.sizeInBytes() - 1))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+/** The preset file a host state names, when it is an existing preset inside the presets folder;
+    otherwise an empty File. The path is resolved component by component ("." and "..", either
+    separator), so that no state can point the next Save at a file elsewhere. */
+juce::File presetInsidePresetsFolder (const juce::String& reference)
+{
+    const auto folder = getPresetsFolder (true, true);
+    const auto path = reference.replaceCharacter ('\\', '/');
+
+    if (path.isEmpty())
+        return {};
+
+    const auto full =
+        juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName() : folder.getFullPathName() + "/" + path;
+
+    juce::StringArray parts;
+    parts.addTokens (full, "/", {});
+    juce::StringArray resolved;
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+        {
+            if (resolved.isEmpty())
+                return {};
+
+            resolved.remove (resolved.size() - 1);
+        }
+        else
+        {
+            resolved.add (part);
+        }
+    }
+
+    const juce::File preset ("/" + resolved.joinIntoString ("/"));
+
+    if (preset.isAChildOf (folder) && preset.existsAsFile() && preset.hasFileExtension (getPresetExtension()))
+        return preset;
+
+    return {};
+}
+
+/** After the parameters of a whole setting have been set: the algorithms take the generic values,
+    the audio thread re-reads everything, the setting counts as unmodified and the editor is told. */
+void finishLoadingSetting (BrevantAudioProcessor& processor)
+{
+    processor.syncFilterParameters (false);
+    processor.syncEffectParameters (false);
+    processor.syncSaturationParameters (false);
+
+    processor.parametersChanged = true;
+    processor.presetModified = false;
+    processor.sendChangeMessage();
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> BrevantAudioProcessor::createStateXml() const
@@ -62,7 +155,10 @@ bool BrevantAudioProcessor::readStateXml (const juce::XmlElement& xml)
                 value = value / (float) paramFxAlgo->choices.size() * (float) olderEffectCount;
         }
 
-        general->setValueNotifyingHost (value);
+        // "nan" and "inf" parse as numbers; such a value keeps the parameter as it is, and the host
+        // is not told it either.
+        if (std::isfinite (value))
+            general->setValueNotifyingHost (value);
     }
 
     return true;
@@ -71,9 +167,10 @@ bool BrevantAudioProcessor::readStateXml (const juce::XmlElement& xml)
 void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto xml = createStateXml();
-    const juce::File current (currentPresetPath);
+    const auto currentPath = getCurrentPresetPath();
+    const juce::File current (currentPath);
 
-    if (currentPresetPath.isNotEmpty() && current.existsAsFile())
+    if (currentPath.isNotEmpty() && current.existsAsFile())
         xml->setAttribute (presetAttribute, current.getRelativePathFrom (getPresetsFolder (true, true)));
 
     copyXmlToBinary (*xml, destData);
@@ -86,28 +183,73 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! readStateXml (*xml))
         return;
 
-    // States written on Windows separate folders with backslashes.
-    const auto relative = xml->getStringAttribute (presetAttribute).replaceCharacter ('\\', '/');
+    const auto preset = presetInsidePresetsFolder (xml->getStringAttribute (presetAttribute));
 
-    if (relative.isNotEmpty())
+    if (preset != juce::File())
     {
-        const auto preset = getPresetsFolder (true, true).getChildFile (relative);
-
-        // Only a preset file can become the target of a later Save, never any other file a state names.
-        if (preset.existsAsFile() && preset.hasFileExtension (getPresetExtension()))
-            currentPresetPath = preset.getFullPathName();
+        const juce::ScopedLock lock (presetPathLock);
+        currentPresetPath = preset.getFullPathName();
     }
 
-    syncFilterParameters (false);
-    syncEffectParameters (false);
-    syncSaturationParameters (false);
+    finishLoadingSetting (*this);
+}
 
-    parametersChanged = true;
-    presetModified = false;
-    sendChangeMessage();
+bool BrevantAudioProcessor::savePresetFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.hasFileExtension (getPresetExtension()))
+        return false;
+
+    // Cleared before the setting is taken, so that a change made while the file is written still
+    // marks the setting as modified.
+    const bool wasModified = presetModified.exchange (false);
+
+    if (! replaceFileWithText (file, presetDocumentText (*createStateXml())))
+    {
+        if (wasModified)
+            presetModified = true;
+
+        return false;
+    }
+
+    const juce::ScopedLock lock (presetPathLock);
+    currentPresetPath = file.getFullPathName();
+    return true;
+}
+
+void BrevantAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+        return;
+
+    const auto xml = juce::XmlDocument (file.loadFileAsString()).getDocumentElement();
+
+    if (xml == nullptr || ! readStateXml (*xml))
+        return;
+
+    {
+        const juce::ScopedLock lock (presetPathLock);
+        currentPresetPath = file.getFullPathName();
+    }
+
+    finishLoadingSetting (*this);
+}
+
+void BrevantAudioProcessor::loadDefaultPreset()
+{
+    for (auto* parameter : getParameters())
+        if (auto* general = dynamic_cast<juce::CustomAudioParameterGeneral*> (parameter))
+            general->setValueNotifyingHost (general->normalisedInitialValue);
+
+    {
+        const juce::ScopedLock lock (presetPathLock);
+        currentPresetPath.clear();
+    }
+
+    finishLoadingSetting (*this);
 }
 
 juce::String BrevantAudioProcessor::getCurrentPresetPath() const
 {
+    const juce::ScopedLock lock (presetPathLock);
     return currentPresetPath;
 }

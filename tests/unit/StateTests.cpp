@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <locale>
+#include <sstream>
+
 using juce::AudioProcessor;
 
 namespace
@@ -169,4 +174,103 @@ TEST (State, CarriesTheCurrentPresetRelativeToThePresetsFolder)
         restore (*keeper, *state);
         EXPECT_EQ (keeper->getCurrentPresetPath(), preset.getFullPathName()) << named;
     }
+}
+
+TEST (State, NeverTakesAPresetOutsideThePresetsFolder)
+{
+    ScratchBaseFolders folders;
+    const auto presets = ScratchBaseFolders::makeDataFolder (folders.appData).getChildFile ("Presets");
+    const auto inside = presets.getChildFile ("Sub/A.pst");
+    inside.create();
+    // "../../../../" climbs from the presets folder to the scratch root.
+    const auto outside = folders.root.getChildFile ("outside.pst");
+    outside.create();
+
+    for (const juce::String& named :
+         { juce::String ("../../../../outside.pst"), juce::String ("..\\..\\..\\..\\outside.pst"),
+           outside.getFullPathName(), juce::String ("Sub/../../../../../outside.pst") })
+    {
+        SCOPED_TRACE (named);
+        auto state = juce::parseXML ("<QUORVANEXML1.0.5/>");
+        state->setAttribute ("PRESET", named);
+
+        for (const auto& current : { inside, juce::File() })
+        {
+            auto processor = makeProcessor();
+            processor->currentPresetPath = current.getFullPathName();
+            restore (*processor, *state);
+
+            EXPECT_EQ (processor->getCurrentPresetPath(), current.getFullPathName());
+            const auto later = storedState (*processor);
+            EXPECT_EQ (later->getStringAttribute ("PRESET"), current == inside ? "Sub/A.pst" : "");
+        }
+    }
+}
+
+namespace
+{
+/** A decimal comma for the C library when the machine has such a locale, and always for the C++
+    library's global locale; both put back afterwards. */
+class CommaLocale
+{
+public:
+    CommaLocale()
+        : savedC (std::setlocale (LC_ALL, nullptr))
+    {
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR" })
+            if (std::setlocale (LC_ALL, name) != nullptr)
+                break;
+
+        std::locale::global (std::locale (std::locale::classic(), new Comma()));
+    }
+
+    ~CommaLocale()
+    {
+        std::locale::global (savedCpp);
+        std::setlocale (LC_ALL, savedC.c_str());
+    }
+
+    static bool commaInC() { return *std::localeconv()->decimal_point == ','; }
+
+private:
+    struct Comma : std::numpunct<char>
+    {
+        char do_decimal_point() const override { return ','; }
+    };
+
+    const std::string savedC;
+    const std::locale savedCpp;
+};
+} // namespace
+
+TEST (State, NumbersKeepTheirPointWhateverTheLocale)
+{
+    ScratchBaseFolders folders;
+    const auto file = folders.root.getChildFile ("Comma.pst");
+    auto source = makeProcessor();
+    juce::Random random (13);
+    for (auto* p : source->getParameters())
+        p->setValueNotifyingHost (random.nextFloat());
+    source->paramMix->setValueNotifyingHost (0.1f);
+
+    CommaLocale comma;
+    std::ostringstream stream;
+    stream << 0.5;
+    ASSERT_EQ (stream.str(), "0,5"); // the locale is in force
+    // Without a comma locale for the C library, only the C++ one is in force here; the number
+    // formatter uses neither (std::to_chars).
+    if (! CommaLocale::commaInC())
+        std::printf ("No decimal-comma C locale on this machine: the C library keeps its point.\n");
+
+    const auto xml = storedState (*source);
+    EXPECT_EQ (xml->getStringAttribute ("MIX"), "0.10000000149011611938");
+    auto fromState = makeProcessor();
+    restore (*fromState, *xml);
+    EXPECT_EQ (normalisedValues (*fromState), normalisedValues (*source));
+
+    ASSERT_TRUE (source->savePresetFile (file));
+    EXPECT_TRUE (file.loadFileAsString().contains ("MIX=\"0.10000000149011611938\""));
+    auto fromFile = makeProcessor();
+    fromFile->loadPresetFile (file);
+    EXPECT_EQ (normalisedValues (*fromFile), normalisedValues (*source));
 }

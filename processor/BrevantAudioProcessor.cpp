@@ -222,7 +222,8 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     // The ramps cannot take a rate of 0; nothing is processed at such a rate anyway.
     if (sampleRate > 0.0)
-        for (auto* ramp : { &inputGain, &outputGain, &dryLevel, &wetLevel, &reverbDryLevel, &reverbWetLevel })
+        for (auto* ramp :
+             { &inputGain, &outputGain, &dryLevel, &wetLevel, &reverbDryLevel, &reverbWetLevel, &pingPongShare })
             ramp->reset (sampleRate, rampSeconds);
 
     dryBuffer.setSize (numChannels, juce::jmax (0, blockSize));

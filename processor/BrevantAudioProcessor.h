@@ -188,6 +188,9 @@ private:
     void shapeWetStereo (float& left, float& right);
     void applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs);
 
+    // How far the lines' inputs follow ping-pong routing (0 or 1, ramped between on a mode change).
+    juce::LinearSmoothedValue<float> pingPongShare;
+
     // Per-block settings of the delay loop.
     bool freezeOn = false;
     bool filterInFeedback = false;

@@ -59,6 +59,8 @@ void BrevantAudioProcessor::updateFromParameters()
     const bool monoInput = getTotalNumInputChannels() == 1;
     const float slewHz = std::pow (10.0f, 4.0f * (1.0f - paramDelaySlew->getValue()) - 2.0f);
 
+    pingPongShare.setTargetValue (! monoInput && mode == DelayMode::pingPong ? 1.0f : 0.0f);
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto c = (size_t) channel;

@@ -327,7 +327,10 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
     const float* dryR = dryBuffer.getReadPointer (1);
     const double sampleRate = getSampleRate();
     const auto latency = (float) (oversamplingOn ? oversamplerL.latency : 0);
-    const bool pingPong = paramDelayMode->index.load() == DelayMode::pingPong;
+    // The lines' inputs follow the delay mode; on a change between ping-pong routing and the
+    // others they cross-fade over the ramp instead of jumping.
+    const bool routingRamping = pingPongShare.isSmoothing();
+    const bool pingPong = pingPongShare.getTargetValue() == 1.0f;
 
     const auto [dL, loopL] = mainDelay (getDelayTimeSeconds (0), sampleRate, latency, lineL->getLength());
     const auto [dR, loopR] = mainDelay (getDelayTimeSeconds (1), sampleRate, latency, lineR->getLength());
@@ -359,7 +362,13 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
         shapeWetStereo (xL, xR);
 
         float inL, inR;
-        if (pingPong)
+        if (routingRamping)
+        {
+            const float share = pingPongShare.getNextValue();
+            inL = dryL[i] + share * ((dryL[i] + dryR[i]) * 0.5f - dryL[i]);
+            inR = dryR[i] + share * (xL - dryR[i]);
+        }
+        else if (pingPong)
         {
             inL = (dryL[i] + dryR[i]) * 0.5f;
             inR = xL;

@@ -18,6 +18,11 @@ ValueBubble::~ValueBubble()
 void ValueBubble::show (juce::Component& target, const juce::String& text)
 {
     shownText = text;
+
+    // The framework places a bubble on a display and would fail where it knows none.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
     setLookAndFeel (&target.getLookAndFeel());
     setAllowedPlacement (BubbleComponent::below);
     showAt (&target, juce::AttributedString (text), showMs, true, false);

@@ -8,6 +8,7 @@
 #include "dsp/SimpleSineLFO.h"
 #include "dsp/SimpleSquareLFO.h"
 #include "dsp/SimpleTriangleLFO.h"
+#include "editor/BrevantAudioProcessorEditor.h"
 #include "processor/DataFolder.h"
 #include "processor/ParameterTable.h"
 
@@ -294,7 +295,7 @@ double BrevantAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrevantAudioProcessorEditor (*this);
 }
 
 const juce::String BrevantAudioProcessor::getProgramName (int)

@@ -19,14 +19,63 @@ void AbstractDelayLine::reset()
     buffer->clear();
     *writeIndex = 0;
     loopStart = notLooping;
+    resumeRemaining = 0;
 }
 
 void AbstractDelayLine::writeSample (float x)
 {
+    if (loopStart != notLooping)
+        endLoop();
+
     int w = *writeIndex;
-    buffer->getWritePointer (0)[w] = x;
+    float* data = buffer->getWritePointer (0);
+
+    if (resumeRemaining > 0)
+    {
+        // Writing resumes inside the loop: fade from the loop's continuation into the new input,
+        // so the memory holds no step where the two meet.
+        const float g = 1.0f - (float) resumeRemaining / (float) (resumeLength + 1);
+        x = g * x + (1.0f - g) * data[wrap (w + resumeLoopLength)];
+        --resumeRemaining;
+    }
+
+    data[w] = x;
     *writeIndex = w > 0 ? w - 1 : length - 1;
+}
+
+void AbstractDelayLine::endLoop() noexcept
+{
+    const int w = *writeIndex;
+    const int b = loopStart;
     loopStart = notLooping;
+
+    if (! (loopLength > 0 && loopLength < length))
+        return;
+
+    // The loop was played from the n samples written before the freeze; the memory between the
+    // write position and the loop's start still holds older audio. Write the loop's continuation
+    // there (each position takes the loop sample n older, with the seam blend), then blend the
+    // seam in place, so that every read after this finds the audio the loop was playing.
+    const int n = loopLength;
+    const int stale = wrap (b - w);
+    float* data = buffer->getWritePointer (0);
+
+    for (int k = 1; k <= stale; ++k)
+    {
+        const int source = wrap (w + k + n);
+        data[wrap (w + k)] = crossfadeSeamOf (b, data[source], source);
+    }
+
+    if (n >= seamWindow && n <= length - seamWindow)
+        for (int k = 0; k < seamWindow; ++k)
+        {
+            const int index = wrap (b + 1 + k);
+            data[index] = crossfadeSeamOf (b, data[index], index);
+        }
+
+    resumeLoopLength = n;
+    resumeLength = juce::jmin (n, juce::roundToInt (resumeFadeSeconds * sampleRate));
+    resumeRemaining = resumeLength;
 }
 
 void AbstractDelayLine::freezeStep (int newLoopLength)
@@ -82,11 +131,19 @@ float AbstractDelayLine::loopedSample (int delay, int w) const noexcept
 
 float AbstractDelayLine::crossfadeLoopSeam (float sample, int index) const noexcept
 {
-    // The blend partners lie just beyond the loop's oldest sample; they must still be in memory.
-    if (loopStart == notLooping || loopLength < seamWindow || loopLength > length - seamWindow)
+    if (loopStart == notLooping)
         return sample;
 
-    const int fromNewest = wrap (index - wrap (loopStart + 1));
+    return crossfadeSeamOf (loopStart, sample, index);
+}
+
+float AbstractDelayLine::crossfadeSeamOf (int start, float sample, int index) const noexcept
+{
+    // The blend partners lie just beyond the loop's oldest sample; they must still be in memory.
+    if (loopLength < seamWindow || loopLength > length - seamWindow)
+        return sample;
+
+    const int fromNewest = wrap (index - wrap (start + 1));
 
     if (fromNewest >= seamWindow)
         return sample;

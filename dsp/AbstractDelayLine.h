@@ -38,6 +38,8 @@ public:
         newest positions of the loop the weight moves linearly to the sample loopLength positions
         older, so that the newest sample leads seamlessly into the oldest one. */
     float crossfadeLoopSeam (float sample, int index) const noexcept;
+    /** The same for a loop that started at position start. */
+    float crossfadeSeamOf (int start, float sample, int index) const noexcept;
 
     juce::String getName() const { return name; }
     int getLength() const noexcept { return length; }
@@ -102,6 +104,12 @@ protected:
     bool isLoopingWithin() const noexcept { return loopStart != notLooping && loopLength > 0 && loopLength < length; }
 
     float loopedSample (int delay, int w) const noexcept;
+
+    /** Ends a loop when writing resumes: the memory takes the audio the loop was playing, and the
+        next writes fade into the new input. */
+    void endLoop() noexcept;
+    static constexpr double resumeFadeSeconds = 0.05;
+    int resumeLoopLength = 0, resumeLength = 0, resumeRemaining = 0;
 
     int* writeIndex;
     int length;

@@ -362,11 +362,57 @@ TEST (DelayLines, FreezeStepCirclesOverTheLoopWithoutWriting)
         for (int t = 0; t < ringLength; ++t)
             ASSERT_EQ (ring.buffer.getSample (0, t), 7.0f) << "nothing is written while frozen";
 
-        // Writing resumes where the write position stands and ends the loop.
+        // Writing resumes where the write position stands and ends the loop, fading from the
+        // loop's continuation (7 everywhere here) into the input over at most the loop's length.
         const int resumeAt = ring.writeIndex;
-        line->writeSample (-1.0f);
-        EXPECT_EQ (ring.buffer.getSample (0, resumeAt), -1.0f);
+        for (int i = 0; i <= 5; ++i)
+            line->writeSample (-1.0f);
+        EXPECT_GT (ring.buffer.getSample (0, resumeAt), 0.0f);
+        EXPECT_EQ (ring.buffer.getSample (0, (resumeAt - 5 + ringLength) % ringLength), -1.0f);
         EXPECT_FALSE (line->isLooping());
+    }
+}
+
+TEST (DelayLines, AfterAFreezeReadsContinueTheLoopUntilTheNewInputArrives)
+{
+    // Two rings with the same audio and the same frozen loop: one stays frozen, the other writes
+    // again. Until the new input comes round, both read the same, the seam blend included.
+    constexpr int length = 20000, loop = 4800, delay = 4000;
+
+    for (auto model : allModels)
+    {
+        Ring frozen (length), resumed (length);
+        auto lineA = frozen.makeLine (model);
+        auto lineB = resumed.makeLine (model);
+
+        for (auto* line : { lineA.get(), lineB.get() })
+        {
+            line->prepareToPlay (rate, (float) delay);
+            line->reset();
+        }
+
+        for (int t = 0; t < 3 * loop; ++t)
+        {
+            const float x = std::sin (0.0123f * (float) t) + 0.1f * (float) (t % 97);
+            lineA->writeSample (x);
+            lineB->writeSample (x);
+        }
+
+        for (int t = 0; t < 1234; ++t) // the write position stands inside the loop
+        {
+            lineA->readSample ((float) delay);
+            lineB->readSample ((float) delay);
+            lineA->freezeStep (loop);
+            lineB->freezeStep (loop);
+        }
+
+        for (int t = 0; t < delay; ++t)
+        {
+            ASSERT_EQ (lineA->readSample ((float) delay), lineB->readSample ((float) delay))
+                << (int) model << " at " << t;
+            lineA->freezeStep (loop);
+            lineB->writeSample (0.0f);
+        }
     }
 }
 

@@ -28,7 +28,8 @@ juce::String presetDocumentText (const juce::XmlElement& xml)
     leaves the old file as it was. */
 bool replaceFileWithText (const juce::File& target, const juce::String& text)
 {
-    juce::TemporaryFile temporary (target);
+    // Hidden, so that no menu or file browser shows it while it is written.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     {
         // Unbuffered, so that a short write is reported by write() instead of being lost in a flush.

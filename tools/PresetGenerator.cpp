@@ -89,6 +89,7 @@ const std::vector<Recipe> recipes = {
         { "MODAMOUNT", "12" }, { "MODRATE", "0.2" }, { "REVERB", "55" },
         { "FILTALGO", "Low/High Sh." }, { "FILT:LOWC", "200" }, { "FILT:LOWG", "-6" }, { "FILT:HIGHC", "3000" },
         { "FILT:HIGHG", "-6" }, { "FILTLOC", "Feedback" }, { "NLALGO", "No FX" } } },
+    // Loads frozen, holding what the echoes held: Freeze off to play a phrase in, on again to loop it.
     { "Ambient/Frozen Pad.pst", {
         { "MIX", "60" }, { "DELAYMODE", "Dual/Stereo" }, { "DLYTYPE", "Modern" }, { "DELAYL", "1500" },
         { "DELAYR", "1730" }, { "FEEDBACK", "50" }, { "FREEZE", "ON" }, { "REVERB", "40" },
@@ -100,7 +101,8 @@ const std::vector<Recipe> recipes = {
         { "FILTALGO", "Low/High Cut" }, { "FILT:LOWC", "150" }, { "FILT:HIGHC", "5000" }, { "FILTLOC", "Feedback" },
         { "NLALGO", "No FX" }, { "FXALGO", "Phaser" }, { "FX:AMT", "80" }, { "FX:RATE", "0.12" },
         { "FX:FEED", "55" }, { "FX:MIX", "60" }, { "EFFLOC", "Pre-Mix" } } },
-    { "Ambient/Gated Swell.pst", {
+    // The expander lets only the louder notes into the echoes.
+    { "Ambient/Accent Wash.pst", {
         { "MIX", "45" }, { "DLYTYPE", "Tape" }, { "DELAYL", "560" }, { "FEEDBACK", "55" }, { "ATTACK", "40" },
         { "DELAYSLEW", "65" }, { "REVERB", "35" }, { "FILTALGO", "Low/High Cut" }, { "FILT:LOWC", "100" },
         { "FILT:HIGHC", "4000" }, { "FILTLOC", "Feedback" }, { "NLALGO", "No FX" } } },

@@ -73,9 +73,14 @@ std::unique_ptr<BrevantAudioProcessor> processorWithModifiedPreset (const juce::
     return processor;
 }
 
+juce::File factoryFolder()
+{
+    return juce::File (juce::String (QUORVANE_SOURCE_DIR) + "/data/Presets");
+}
+
+/** The presets the menu lists: those in the folder and in its sub-folders. */
 std::vector<juce::File> factoryPresets()
 {
-    const juce::File folder (juce::String (QUORVANE_SOURCE_DIR) + "/data/Presets");
     std::vector<juce::File> presets;
     const auto add = [&] (const juce::File& f)
     {
@@ -83,8 +88,8 @@ std::vector<juce::File> factoryPresets()
             presets.push_back (preset);
     };
 
-    add (folder);
-    for (const auto& subFolder : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+    add (factoryFolder());
+    for (const auto& subFolder : factoryFolder().findChildFiles (juce::File::findDirectories, false, "*"))
         add (subFolder);
 
     std::sort (presets.begin(), presets.end());
@@ -447,6 +452,8 @@ TEST (FactoryPresets, EachSetsEveryParameterAndSoundsAndDecays)
 
     const auto presets = factoryPresets();
     EXPECT_GE (presets.size(), 16u);
+    // The menu lists no deeper folder.
+    EXPECT_EQ (presets.size(), (size_t) factoryFolder().findChildFiles (juce::File::findFiles, true, "*.pst").size());
 
     for (const auto& preset : presets)
     {

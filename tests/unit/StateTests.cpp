@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <locale>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using juce::AudioProcessor;
 
@@ -273,4 +276,43 @@ TEST (State, NumbersKeepTheirPointWhateverTheLocale)
     auto fromFile = makeProcessor();
     fromFile->loadPresetFile (file);
     EXPECT_EQ (normalisedValues (*fromFile), normalisedValues (*source));
+}
+
+TEST (State, TheCurrentPresetCanBeReadWhileAHostRestoresAState)
+{
+    ScratchBaseFolders folders;
+    const auto presets = ScratchBaseFolders::makeDataFolder (folders.appData).getChildFile ("Presets");
+    std::vector<juce::MemoryBlock> states;
+    juce::StringArray paths;
+
+    for (const char* name : { "A.pst", "B.pst" })
+    {
+        presets.getChildFile (name).create();
+        paths.add (presets.getChildFile (name).getFullPathName());
+        auto state = juce::parseXML ("<QUORVANEXML1.0.5/>");
+        state->setAttribute ("PRESET", name);
+        AudioProcessor::copyXmlToBinary (*state, states.emplace_back());
+    }
+
+    auto processor = makeProcessor();
+    std::atomic<bool> restoring { true };
+    std::thread host (
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                processor->setStateInformation (states[(size_t) i % 2].getData(),
+                                                (int) states[(size_t) i % 2].getSize());
+            restoring = false;
+        });
+
+    int strangePaths = 0;
+    while (restoring)
+    {
+        const auto path = processor->getCurrentPresetPath();
+        strangePaths += path.isEmpty() || paths.contains (path) ? 0 : 1;
+    }
+    host.join();
+
+    EXPECT_EQ (strangePaths, 0);
+    EXPECT_EQ (processor->getCurrentPresetPath(), paths[1]);
 }

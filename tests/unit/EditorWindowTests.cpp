@@ -112,6 +112,17 @@ juce::uint32 pixelAt (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getARGB();
 }
 
+/** The window as a person sees it, as a PNG beside the test program. */
+void writeWindowPicture (juce::Component& window, const juce::String& fileName)
+{
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 constexpr juce::uint32 white = 0xffffffff;
 constexpr juce::uint32 panelAreaGrey = 0xffd3d3d3;
 } // namespace
@@ -157,6 +168,7 @@ TEST (EditorWindowLayout, NormalFormChildrenStandWhereTheWindowPutsThem)
     for (int gapX : { 98, 99, 296, 414, 532, 650 })
         EXPECT_EQ (pixelAt (picture, gapX, 300), panelAreaGrey) << gapX;
     EXPECT_EQ (pixelAt (picture, 769, 469), panelAreaGrey);
+    writeWindowPicture (editor, "window.png");
 }
 
 TEST (EditorWindowLayout, WithoutDataFolderOnlyTheBannerAndTheErrorPage)
@@ -186,6 +198,7 @@ TEST (EditorWindowLayout, WithoutDataFolderOnlyTheBannerAndTheErrorPage)
     EXPECT_EQ (pixelAt (picture, 20, 15), pixelAt (editor.getBannerImage(), 20, 15));
     EXPECT_EQ (pixelAt (picture, 1, 300), white);
     EXPECT_EQ (pixelAt (picture, 400, 469), white);
+    writeWindowPicture (editor, "window-error.png");
 }
 
 TEST (EditorBanner, IsTheBuiltInPictureWithItsMarksInTheClickZone)
@@ -252,6 +265,37 @@ TEST (EditorBanner, ClicksOnTheLetteringOpenAndCloseTheOverlays)
     click (*buttonWithText (rig.about(), "Back"));
     rig.about().dispatchPendingMessages();
     EXPECT_EQ (shown(), none);
+}
+
+TEST (EditorBanner, TheOverlaysShowTheShippedPagesOverThePanels)
+{
+    WindowRig rig;
+    const auto shipped = juce::File (QUORVANE_SOURCE_DIR).getChildFile ("data/Tutorial");
+    ASSERT_TRUE (shipped.copyDirectoryTo (getTutorialFolder (true, true)));
+    rig.close();
+    rig.open();
+
+    rig.bannerClick (100, 20);
+    ASSERT_TRUE (rig.about().isVisible());
+    writeWindowPicture (*rig.editor, "window-about.png");
+
+    click (*buttonWithText (rig.about(), "Tutorial"));
+    rig.about().dispatchPendingMessages();
+    auto& tutorial = rig.tutorial();
+    ASSERT_TRUE (tutorial.isVisible());
+    EXPECT_EQ (tutorial.getCounter().getText(), "1 / 8");
+    writeWindowPicture (*rig.editor, "window-tutorial.png");
+
+    // The Delay page, with the working copy of the Delay panel beside it.
+    click (*buttonWithText (tutorial, "Next"));
+    click (*buttonWithText (tutorial, "Next"));
+    EXPECT_TRUE (tutorial.getPanelCopy (1).isVisible());
+    writeWindowPicture (*rig.editor, "window-tutorial-delay.png");
+
+    // The window's tick reaches the copy shown, so it follows what the host changes.
+    rig.processor->getParameters()[P::feedback]->setValueNotifyingHost (0.75f);
+    rig.tick();
+    EXPECT_FLOAT_EQ ((float) knobNamed (tutorial.getPanelCopy (1), "Feedback")->getValue(), 0.75f);
 }
 
 TEST (EditorPresets, FreshWindowShowsTheDefaultPresetAndPlainSave)

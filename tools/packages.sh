@@ -4,7 +4,7 @@ quorvane_packages=(
     juce-modules-source libresample1-dev
     libgtest-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
     libjack-jackd2-dev jackd2
-    lilv-utils xvfb xauth x11-utils fonts-dejavu-core
+    lilv-utils xvfb xauth x11-utils fonts-dejavu-core imagemagick
 )
 
 install_packages() {

@@ -1,7 +1,5 @@
 #include "dsp/MultimodeTPTFilter.h"
 
-#include "dsp/DenormalFlush.h"
-
 MultimodeTPTFilter::MultimodeTPTFilter()
 {
     resetSmoothers();
@@ -65,7 +63,7 @@ void MultimodeTPTFilter::enableSaturation() noexcept
 
 void MultimodeTPTFilter::resetSmoothers() noexcept
 {
-    s1 = s2 = 0.0f;
+    core.clearStates();
 
     for (auto* mix : { &mixLP, &mixBP, &mixHP })
         mix->reset (sampleRate, mixRampSeconds);
@@ -73,8 +71,7 @@ void MultimodeTPTFilter::resetSmoothers() noexcept
 
 void MultimodeTPTFilter::flushDenormals() noexcept
 {
-    flushState (s1);
-    flushState (s2);
+    core.flushDenormals();
 }
 
 void MultimodeTPTFilter::updateCoefficients() noexcept
@@ -102,8 +99,8 @@ void MultimodeTPTFilter::computeCoefficients (float& mixLowPass, float& mixBandP
     const float t =
         (float) std::tan (cutoff.load (std::memory_order_relaxed) * juce::MathConstants<double>::pi / sampleRate);
 
-    g = t;
-    k = 1.0f / qf;
+    float g = t;
+    float k = 1.0f / qf;
     mixLowPass = 1.0f;
     mixBandPass = 0.0f;
     mixHighPass = 0.0f;
@@ -150,7 +147,9 @@ void MultimodeTPTFilter::computeCoefficients (float& mixLowPass, float& mixBandP
             break;
     }
 
-    h = 1.0f / (g * k + 1.0f + g * g);
+    core.g = g;
+    core.k = k;
+    core.updateH();
 }
 
 void MultimodeTPTFilter::computeBiquadCoefficients (float& mixLowPass, float& mixBandPass, float& mixHighPass) noexcept
@@ -168,6 +167,8 @@ void MultimodeTPTFilter::computeBiquadCoefficients (float& mixLowPass, float& mi
     const float q = 1.0f - na1 + na2;
 
     // k is the damping as the per-sample step uses it (the 2R of the analog prototype s^2 + 2Rs + 1).
+    float g = 0.0f, k = 1.0f;
+
     if (p > 0.0f && q > 0.0f)
     {
         const float sp = std::sqrt (p), sq = std::sqrt (q);
@@ -186,16 +187,18 @@ void MultimodeTPTFilter::computeBiquadCoefficients (float& mixLowPass, float& mi
     }
     else
     {
-        g = 0.0f;
-        k = 1.0f;
-        h = 1.0f;
+        core.g = 0.0f;
+        core.k = 1.0f;
+        core.h = 1.0f;
         mixLowPass = 1.0f;
         mixBandPass = 0.0f;
         mixHighPass = 0.0f;
         return;
     }
 
-    h = 1.0f / (g * k + 1.0f + g * g);
+    core.g = g;
+    core.k = k;
+    core.updateH();
     mixLowPass = (nb0 + nb1 + nb2) / p;
     mixHighPass = (nb0 - nb1 + nb2) / q;
 }

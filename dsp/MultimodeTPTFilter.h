@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/StateVariableTPTCore.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -62,19 +64,15 @@ public:
             updateCoefficients();
         }
 
-        hp = (x - k * s1 - g * s1 - s2) * h;
-        bp = g * hp + s1;
-        s1 = bp + g * hp;
-        lp = g * bp + s2;
-        s2 = lp + g * bp;
+        core.step (x);
 
         if (saturateActive)
         {
-            s1 = std::tanh (s1);
-            s2 = std::tanh (s2);
+            core.s1 = std::tanh (core.s1);
+            core.s2 = std::tanh (core.s2);
         }
 
-        return mixBP.getNextValue() * bp + mixLP.getNextValue() * lp + mixHP.getNextValue() * hp;
+        return mixBP.getNextValue() * core.bp + mixLP.getNextValue() * core.lp + mixHP.getNextValue() * core.hp;
     }
 
 private:
@@ -90,9 +88,7 @@ private:
     std::atomic<double> cutoff { 200.0 };
     std::atomic<double> Q { 0.7071067811865475 };
     std::atomic<float> gain { 1.0f };
-    float g = 0.0f, k = 0.0f, h = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
-    float hp = 0.0f, bp = 0.0f, lp = 0.0f;
+    StateVariableTPTCore core;
     juce::LinearSmoothedValue<float> mixLP, mixBP, mixHP;
     // Identity until a caller gives its own biquad.
     std::atomic<float> b0 { 1.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };

@@ -7,14 +7,14 @@
 void StateVariableTPTFilter::prepareToPlay (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    s1 = s2 = 0.0f;
+    core.clearStates();
     active = true;
     dirty.store (true, std::memory_order_release);
 }
 
 void StateVariableTPTFilter::reset() noexcept
 {
-    s1 = s2 = 0.0f;
+    core.clearStates();
 }
 
 void StateVariableTPTFilter::setCutoff (float hz) noexcept
@@ -37,20 +37,19 @@ void StateVariableTPTFilter::setQ (float newQ) noexcept
 
 void StateVariableTPTFilter::flushDenormals() noexcept
 {
-    flushState (s1);
-    flushState (s2);
+    core.flushDenormals();
 }
 
 void StateVariableTPTFilter::updateCoefficients() noexcept
 {
-    g = std::tan (cutoff.load (std::memory_order_relaxed) * piFloat / (float) sampleRate);
-    k = 1.0f / Q.load (std::memory_order_relaxed);
-    h = 1.0f / (g * k + 1.0f + g * g);
+    core.g = std::tan (cutoff.load (std::memory_order_relaxed) * piFloat / (float) sampleRate);
+    core.k = 1.0f / Q.load (std::memory_order_relaxed);
+    core.updateH();
 
     switch (type.load (std::memory_order_relaxed))
     {
-        case lowPass: output = &lp; break;
-        case bandPass: output = &bp; break;
-        default: output = &hp; break;
+        case lowPass: output = &core.lp; break;
+        case bandPass: output = &core.bp; break;
+        default: output = &core.hp; break;
     }
 }

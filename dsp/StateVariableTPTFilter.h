@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/StateVariableTPTCore.h"
+
 #include <atomic>
 
 /** Two-pole TPT state-variable filter with low-pass, band-pass and high-pass outputs. Settings may be
@@ -40,11 +42,7 @@ public:
             updateCoefficients();
         }
 
-        hp = (x - k * s1 - g * s1 - s2) * h;
-        bp = g * hp + s1;
-        s1 = bp + g * hp;
-        lp = g * bp + s2;
-        s2 = lp + g * bp;
+        core.step (x);
         return *output;
     }
 
@@ -55,10 +53,8 @@ private:
     std::atomic<int> type { lowPass };
     std::atomic<float> cutoff { 200.0f };
     std::atomic<float> Q { 0.70710677f };
-    float g = 0.0f, k = 0.0f, h = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
-    float hp = 0.0f, bp = 0.0f, lp = 0.0f;
-    const float* output = &lp;
+    StateVariableTPTCore core;
+    const float* output = &core.lp;
     bool active = false;
     std::atomic<bool> dirty { true };
 };

@@ -87,10 +87,13 @@ void ConvolutionEngine::prepare (double rate, int newBlockSize)
 
 void ConvolutionEngine::reset() noexcept
 {
-    if (! ready.load())
-        return;
+    // The same hand-over as process: busy before ready, so the worker never frees what is cleared here.
+    busy.store (true);
 
-    clearRunningState();
+    if (ready.load())
+        clearRunningState();
+
+    busy.store (false);
 }
 
 void ConvolutionEngine::run()
@@ -229,6 +232,10 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
     resampler.prepare (responseRate, rate, usedResponseLength, resampledLength);
     resampler.reset();
     resampler.process (loadedResponse.getReadPointer (0), preparedResponse.getWritePointer (0));
+
+    // Resampled to more (or fewer) samples per second, the response would add up to more (or less)
+    // per sample of input: its level is corrected by the ratio of the rates.
+    preparedResponse.applyGain ((float) (responseRate / rate));
 
     preparedLength = resampledLength + resamplerPadding;
     preparedRate = rate;

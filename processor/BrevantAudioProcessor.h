@@ -191,6 +191,9 @@ private:
     // How far the lines' inputs follow ping-pong routing (0 or 1, ramped between on a mode change).
     juce::LinearSmoothedValue<float> pingPongShare;
 
+    // The reverb stage is skipped while its level is 0; its history is cleared when it resumes.
+    bool reverbResting = true;
+
     // Per-block settings of the delay loop.
     bool freezeOn = false;
     bool filterInFeedback = false;

@@ -128,6 +128,13 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
 
     if (reverbWetLevel.isSmoothing() || reverbWetLevel.getTargetValue() != 0.0f)
     {
+        // Not fed while it rests: what it heard before would otherwise sound again now.
+        if (reverbResting)
+        {
+            reverb.reset();
+            reverbResting = false;
+        }
+
         for (int c = 0; c < numInputs; ++c)
             reverb.process (buffer.getWritePointer (c), n, c);
 
@@ -135,6 +142,7 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     }
     else
     {
+        reverbResting = true;
         // Kept at their targets while unused, so that raising "REVERB" later fades in only the reverb.
         reverbDryLevel.setCurrentAndTargetValue (reverbDryLevel.getTargetValue());
         reverbWetLevel.setCurrentAndTargetValue (reverbWetLevel.getTargetValue());

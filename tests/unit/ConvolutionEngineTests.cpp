@@ -209,17 +209,18 @@ TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
         const double f = rate / 44100.0;
         const auto y = convolve (engine, impulse ((int) (1.8 * rate)), 0, { blockSize });
 
-        // Resampling keeps the amplitude, so the energy grows with the number of samples.
+        // The response is resampled to f times as many samples and scaled by 1 / f, so that a steady
+        // sound through it is as loud at every rate: its energy shrinks as 1 / f.
         double energy = 0.0;
         for (float v : y)
             energy += (double) v * v;
-        EXPECT_NEAR (energy, 0.25 * f, 0.0025 * f);
+        EXPECT_NEAR (energy, 0.25 / f, 0.0025 / f);
 
         for (int w = 0; w < windows; ++w)
         {
             const auto at = [&] (double seconds, double r) { return (size_t) std::lround (seconds * r); };
             const double expected = energyDb (h, at (w * windowSeconds, 44100.0), at ((w + 1) * windowSeconds, 44100.0))
-                + 10.0 * std::log10 (f);
+                - 10.0 * std::log10 (f);
             const double got = energyDb (y, at (w * windowSeconds, rate), at ((w + 1) * windowSeconds, rate));
             EXPECT_NEAR (got, expected, 0.25) << "window " << w;
         }

@@ -5,7 +5,10 @@ ValueBubble::ValueBubble()
 {
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (false);
-    addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+
+    // A window needs a screen: with none (a host without a display) the bubble only keeps its text.
+    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
 }
 
 ValueBubble::~ValueBubble()
@@ -19,8 +22,7 @@ void ValueBubble::show (juce::Component& target, const juce::String& text)
 {
     shownText = text;
 
-    // The framework places a bubble on a display and would fail where it knows none.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! isOnDesktop())
         return;
 
     setLookAndFeel (&target.getLookAndFeel());

@@ -17,7 +17,7 @@ public:
     ~ValueBubble() override;
 
     /** Shows the text under the component for showMs after this call, then fades it out; a mouse
-        click removes it earlier. */
+        click removes it earlier. Without a display only the text is kept. */
     void show (juce::Component& target, const juce::String& text);
 
     /** The text of the last showing. */

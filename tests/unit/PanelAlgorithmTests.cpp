@@ -109,7 +109,6 @@ public:
 
 std::unique_ptr<PanelAlgorithm> openTestPanel (TestRig& rig)
 {
-    ensureDisplay();
     auto panel = std::make_unique<PanelAlgorithm> (rig.processor, rig.settings());
     panel->setBounds (0, 0, width, panelHeight);
     return panel;

@@ -100,19 +100,27 @@ void delayLineArguments (benchmark::internal::Benchmark* b)
             b->Args ({ m, motion });
 }
 
-template <typename Filter>
-void runFilter (benchmark::State& state, Filter& filter)
+// The test signal through a per-sample process, block by block, each block ended as the engine ends it.
+template <typename Process, typename EndOfBlock>
+void runPerSample (benchmark::State& state, Process&& process, EndOfBlock&& endOfBlock)
 {
     const auto x = testSignal();
     for (auto _ : state)
     {
         float sum = 0.0f;
         for (float v : x)
-            sum += filter.processSample (v);
-        filter.flushDenormals();
+            sum += process (v);
+        endOfBlock();
         benchmark::DoNotOptimize (sum);
     }
     state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+template <typename Filter>
+void runFilter (benchmark::State& state, Filter& filter)
+{
+    runPerSample (
+        state, [&] (float v) { return filter.processSample (v); }, [&] { filter.flushDenormals(); });
 }
 
 void onePoleFilter (benchmark::State& state)
@@ -176,16 +184,8 @@ void expanderGain (benchmark::State& state)
     EnvelopeFollower follower;
     follower.setThreshold ((float) state.range (0));
     follower.prepareToPlay (sampleRate);
-    const auto x = testSignal();
-    for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (float v : x)
-            sum += follower.getExpanderGain (v);
-        follower.flushDenormals();
-        benchmark::DoNotOptimize (sum);
-    }
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    runPerSample (
+        state, [&] (float v) { return follower.getExpanderGain (v); }, [&] { follower.flushDenormals(); });
 }
 } // namespace
 

@@ -51,4 +51,14 @@ inline double monoSineGainDb (AbstractEffect& algorithm, double sampleRate, doub
 
     return 10.0 * std::log10 ((out + 1.0e-30) / in);
 }
+
+/** Gain in dB of "Low/High Cut" at 12 dB/oct: the second-order Butterworth high-pass at lowHz and
+    low-pass at highHz, on the bilinear transform's frequency axis tan(pi f / rate). */
+inline double cutGainDb (double f, double lowHz, double highHz, double rate)
+{
+    const auto warped = [f, rate] (double fc)
+    { return std::tan (dsptest::pi * f / rate) / std::tan (dsptest::pi * fc / rate); };
+    const double l = std::pow (warped (lowHz), 4.0), h = std::pow (warped (highHz), 4.0);
+    return 10.0 * std::log10 (l / (1.0 + l) / (1.0 + h));
+}
 } // namespace algotest

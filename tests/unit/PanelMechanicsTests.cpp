@@ -401,6 +401,8 @@ TEST (PanelMechanics, PicturesForAPerson)
     auto processor = makeProcessor();
     setChoice (processor->paramFxAlgo, 1);
     setChoice (processor->paramDelayVT, SyncType::bpm);
+    setChoice (processor->paramNlAlgo, 3);
+    setChoice (processor->paramDlyType, DelayModel::tape);
     writePicture (*openPanel<PanelGeneral> (*processor, generalWidth), "PanelGeneral.png");
     writePicture (*openPanel<PanelDelay> (*processor, delayWidth), "PanelDelay.png");
     writePicture (*openPanel<PanelFilters> (*processor, columnWidth), "PanelFilters.png");

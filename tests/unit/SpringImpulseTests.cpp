@@ -96,8 +96,8 @@ double bandPeakSeconds (const std::vector<float>& x, double hz, double within)
 }
 
 // When the band's energy arrives, less the band filters' own delay (measured the same way on a unit
-// impulse). Only the first pass through the springs counts: every round trip takes longer than
-// 45 ms, so nothing has come round a second time within the first 50 ms.
+// impulse). Only the first pass through the springs counts: the first echo comes after 11 ms and
+// every round trip takes 45 ms or more, so nothing has come round a second time within 50 ms.
 double arrivalMs (double hz)
 {
     constexpr double firstPass = 0.05;

@@ -15,6 +15,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+namespace juce
+{
+// Names the factory preset of a failing case.
+inline void PrintTo (const File& file, std::ostream* os)
+{
+    *os << file.getFullPathName();
+}
+} // namespace juce
+
 namespace
 {
 struct ChangeCounter : juce::ChangeListener
@@ -439,7 +448,19 @@ TEST (PresetFile, DefaultPresetGivesTheInitialValuesAndNoCurrentPreset)
     EXPECT_FALSE (xml->hasAttribute ("PRESET"));
 }
 
-TEST (FactoryPresets, EachSetsEveryParameterAndSoundsAndDecays)
+TEST (FactoryPresets, AtLeastSixteenAndNoneDeeperThanTheMenuLooks)
+{
+    const auto presets = factoryPresets();
+    EXPECT_GE (presets.size(), 16u);
+    EXPECT_EQ (presets.size(), (size_t) factoryFolder().findChildFiles (juce::File::findFiles, true, "*.pst").size());
+}
+
+/** One factory preset per case, so that ctest runs them side by side. */
+class FactoryPreset : public ::testing::TestWithParam<juce::File>
+{
+};
+
+TEST_P (FactoryPreset, SetsEveryParameterAndSoundsAndDecays)
 {
 #if defined(__SANITIZE_ADDRESS__) || ! defined(NDEBUG)
     constexpr double signalSeconds = 2.0; // sanitizer and debug builds run the signal path far slower
@@ -450,69 +471,71 @@ TEST (FactoryPresets, EachSetsEveryParameterAndSoundsAndDecays)
     constexpr float silence = 1.0e-4f; // -80 dBFS
     constexpr float clipLevel = 4.0f;
 
-    const auto presets = factoryPresets();
-    EXPECT_GE (presets.size(), 16u);
-    // The menu lists no deeper folder.
-    EXPECT_EQ (presets.size(), (size_t) factoryFolder().findChildFiles (juce::File::findFiles, true, "*.pst").size());
+    const auto& preset = GetParam();
+    const auto xml = juce::parseXML (preset);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), numParameters);
 
-    for (const auto& preset : presets)
+    SignalRig rig (48000.0, 2, 512);
+    auto& processor = *rig.processor;
+    ASSERT_TRUE (waitUntilReady (processor.reverb));
+    processor.loadPresetFile (preset);
+    EXPECT_EQ (processor.getCurrentPresetPath(), preset.getFullPathName());
+
+    for (int index = 0; index < numParameters; ++index)
     {
-        SCOPED_TRACE (preset.getFullPathName());
-        const auto xml = juce::parseXML (preset);
-        ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getNumAttributes(), numParameters);
+        const juce::String id (parameterTable[index].id);
+        ASSERT_TRUE (xml->hasAttribute (id)) << id;
+        auto* parameter = processor.getParameters()[index];
 
-        SignalRig rig (48000.0, 2, 512);
-        auto& processor = *rig.processor;
-        ASSERT_TRUE (waitUntilReady (processor.reverb));
-        processor.loadPresetFile (preset);
-        EXPECT_EQ (processor.getCurrentPresetPath(), preset.getFullPathName());
-
-        for (int index = 0; index < numParameters; ++index)
-        {
-            const juce::String id (parameterTable[index].id);
-            ASSERT_TRUE (xml->hasAttribute (id)) << id;
-            auto* parameter = processor.getParameters()[index];
-
-            if (auto* choice = dynamic_cast<juce::CustomAudioParameterChoice*> (parameter))
-                EXPECT_EQ (choice->index.load(), xml->getIntAttribute (id)) << id;
-            else
-                EXPECT_EQ (parameter->getValue(), (float) xml->getDoubleAttribute (id)) << id;
-        }
-
-        // A looping preset holds what was played before its Freeze went on: play with it off, then loop.
-        const bool freezes = processor.paramFreeze->getValue() > 0.5f;
-        if (freezes)
-            processor.paramFreeze->setValueNotifyingHost (0.0f);
-
-        const float limit = clipLevel * juce::Decibels::decibelsToGain (processor.paramOutput->value.load()) * 1.0001f;
-        const float peak = peakOf (rig.process (testSignal (rig, (int) (signalSeconds * rig.sampleRate))));
-        EXPECT_LE (peak, limit);
-        EXPECT_GT (peak, 0.01f);
-
-        if (freezes)
-        {
-            processor.paramFreeze->setValueNotifyingHost (1.0f);
-            EXPECT_LE (peakOf (rig.process (rig.silence ((int) (4.0 * rig.sampleRate)))), limit);
-            EXPECT_GT (peakOf (rig.process (rig.silence ((int) rig.sampleRate))), 1.0e-3f) << "the loop fell silent";
-            continue;
-        }
-
-        // Silent once a stretch longer than the longest echo stays below -80 dBFS.
-        const double longestDelay = juce::jmax (processor.getDelayTimeSeconds (0), processor.getDelayTimeSeconds (1));
-        const int window = (int) ((longestDelay + 0.25) * rig.sampleRate);
-        int quietSamples = 0, tail = 0;
-
-        while (quietSamples < window && tail < (int) (longestTailSeconds * rig.sampleRate))
-        {
-            const auto block = rig.process (rig.silence (rig.blockSize));
-            quietSamples = peakOf (block) < silence ? quietSamples + rig.blockSize : 0;
-            tail += rig.blockSize;
-        }
-
-        EXPECT_GE (quietSamples, window) << "still sounding " << longestTailSeconds << " s after the input stopped";
-        std::printf ("%-45s peak %6.2f dBFS, silent %5.1f s after the input\n",
-                     (preset.getParentDirectory().getFileName() + "/" + preset.getFileName()).toRawUTF8(),
-                     juce::Decibels::gainToDecibels (peak), (tail - quietSamples) / rig.sampleRate);
+        if (auto* choice = dynamic_cast<juce::CustomAudioParameterChoice*> (parameter))
+            EXPECT_EQ (choice->index.load(), xml->getIntAttribute (id)) << id;
+        else
+            EXPECT_EQ (parameter->getValue(), (float) xml->getDoubleAttribute (id)) << id;
     }
+
+    // A looping preset holds what was played before its Freeze went on: play with it off, then loop.
+    const bool freezes = processor.paramFreeze->getValue() > 0.5f;
+    if (freezes)
+        processor.paramFreeze->setValueNotifyingHost (0.0f);
+
+    const float limit = clipLevel * juce::Decibels::decibelsToGain (processor.paramOutput->value.load()) * 1.0001f;
+    const float peak = peakOf (rig.process (testSignal (rig, (int) (signalSeconds * rig.sampleRate))));
+    EXPECT_LE (peak, limit);
+    EXPECT_GT (peak, 0.01f);
+
+    if (freezes)
+    {
+        processor.paramFreeze->setValueNotifyingHost (1.0f);
+        EXPECT_LE (peakOf (rig.process (rig.silence ((int) (4.0 * rig.sampleRate)))), limit);
+        EXPECT_GT (peakOf (rig.process (rig.silence ((int) rig.sampleRate))), 1.0e-3f) << "the loop fell silent";
+        return;
+    }
+
+    // Silent once a stretch longer than the longest echo stays below -80 dBFS.
+    const double longestDelay = juce::jmax (processor.getDelayTimeSeconds (0), processor.getDelayTimeSeconds (1));
+    const int window = (int) ((longestDelay + 0.25) * rig.sampleRate);
+    int quietSamples = 0, tail = 0;
+
+    while (quietSamples < window && tail < (int) (longestTailSeconds * rig.sampleRate))
+    {
+        const auto block = rig.process (rig.silence (rig.blockSize));
+        quietSamples = peakOf (block) < silence ? quietSamples + rig.blockSize : 0;
+        tail += rig.blockSize;
+    }
+
+    EXPECT_GE (quietSamples, window) << "still sounding " << longestTailSeconds << " s after the input stopped";
+    std::printf ("%-45s peak %6.2f dBFS, silent %5.1f s after the input\n",
+                 (preset.getParentDirectory().getFileName() + "/" + preset.getFileName()).toRawUTF8(),
+                 juce::Decibels::gainToDecibels (peak), (tail - quietSamples) / rig.sampleRate);
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Library, FactoryPreset, ::testing::ValuesIn (factoryPresets()),
+    [] (const ::testing::TestParamInfo<juce::File>& info)
+    {
+        // "Lo-Fi/Broken Cassette.pst" becomes "LoFi_BrokenCassette".
+        const auto name =
+            info.param.getParentDirectory().getFileName() + "_" + info.param.getFileNameWithoutExtension();
+        return name.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_").toStdString();
+    });

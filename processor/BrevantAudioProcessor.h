@@ -163,9 +163,13 @@ private:
     void pushGenericParameters (AlgorithmSlot& slot, std::atomic<int>& genericsOwner,
                                 juce::CustomAudioParameterFloat* const* generics, int count);
 
-    // Which algorithm of each stage the generic parameters speak for; -1 while a choice callback
-    // loads a newly chosen algorithm's values into them.
+    // Which loading of which algorithm of each stage the generic parameters speak for; -1 while a
+    // choice callback loads a newly chosen algorithm's values into them.
     std::atomic<int> filterGenericsOwner { -1 }, effectGenericsOwner { -1 }, saturationGenericsOwner { -1 };
+    std::atomic<int> genericsGeneration { 0 };
+    static constexpr int ownerIndexBits = 3;
+    static int ownerIndex (int owner) noexcept { return owner & ((1 << ownerIndexBits) - 1); }
+    int newOwner (int index) noexcept;
 
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;

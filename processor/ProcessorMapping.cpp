@@ -117,7 +117,8 @@ void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot, std::ato
     // Only while the generic parameters hold the requested algorithm's values: a choice callback on
     // another thread may be loading a newly chosen algorithm's values into them right now.
     const int index = slot.getIndex();
-    if (genericsOwner.load() != index)
+    const int owner = genericsOwner.load();
+    if (owner < 0 || ownerIndex (owner) != index)
         return;
 
     auto* algorithm = slot.getAlgorithm (index);
@@ -128,8 +129,9 @@ void BrevantAudioProcessor::pushGenericParameters (AlgorithmSlot& slot, std::ato
     for (int j = 0; j < n; ++j)
         values[(size_t) j] = j < count ? generics[j]->getValue() : 0.0f;
 
-    // Read before any new loading began, so these are the values of this algorithm.
-    if (genericsOwner.load() != index || slot.getIndex() != index)
+    // Read before any new loading began (each loading makes a new owner, so even a switch away and
+    // back is seen), so these are the values of this algorithm.
+    if (genericsOwner.load() != owner || slot.getIndex() != index)
         return;
 
     for (int j = 0; j < n; ++j)
@@ -204,7 +206,7 @@ void BrevantAudioProcessor::syncSlotParameters (AlgorithmSlot& slot, std::atomic
         for (int j = 0; j < count; ++j)
             generics[j]->setValueNotifyingHost (j < own.size() ? own.getUnchecked (j)->getValue() : 0.0f);
 
-        genericsOwner.store (index);
+        genericsOwner.store (newOwner (index));
         return;
     }
 
@@ -214,5 +216,12 @@ void BrevantAudioProcessor::syncSlotParameters (AlgorithmSlot& slot, std::atomic
     for (int j = 0; j < own.size() && j < count; ++j)
         own.getUnchecked (j)->setValue (generics[j]->getValue());
 
-    genericsOwner.store (index);
+    genericsOwner.store (newOwner (index));
+}
+
+int BrevantAudioProcessor::newOwner (int index) noexcept
+{
+    // The algorithm's index in the low bits, a count of loadings above it; never negative.
+    const int generation = (genericsGeneration.fetch_add (1) + 1) & 0x0fffffff;
+    return (generation << ownerIndexBits) | index;
 }

@@ -15,7 +15,12 @@ namespace
 using Rect = juce::Rectangle<int>;
 using J = juce::Justification;
 
-const juce::Font bodyFont (17.0f);
+/** The pages' body font; made when used, as a font kept beyond the test would hold on to its
+    typeface past the framework's shutdown. */
+juce::Font bodyFont()
+{
+    return juce::Font (17.0f);
+}
 constexpr int pageWidth = 766; // as the window gives the pages
 constexpr int pageHeight = 416;
 constexpr int maxPageLines = 15; // the body ends above the lower rule
@@ -53,7 +58,7 @@ juce::Image drawn (const juce::String& text, Rect area, J justification, Rect ca
     juce::Graphics g (image);
     g.fillAll (juce::Colours::white);
     g.setColour (juce::Colours::black);
-    g.setFont (bodyFont);
+    g.setFont (bodyFont());
     drawTextBlock (g, text, area, justification);
     return image;
 }
@@ -80,7 +85,7 @@ TEST (TextBlock, KeepsOnlyTheWholeLinesThatEndInsideTheArea)
 
     for (const auto& c : cases)
     {
-        auto glyphs = layoutTextBlock (bodyFont, fiveLines, { 10, 20, 200, c.height }, J::topLeft);
+        auto glyphs = layoutTextBlock (bodyFont(), fiveLines, { 10, 20, 200, c.height }, J::topLeft);
         EXPECT_EQ ((int) baselines (glyphs).size(), c.lines) << c.height;
         EXPECT_EQ (lastCharacter (glyphs), c.lastKept) << c.height;
 
@@ -95,7 +100,7 @@ TEST (TextBlock, WrapsAtTheAreasWidthAndPlacesTheBlockByItsVerticalJustification
     const Rect area (10, 20, 150, 100);
 
     // Wrapped into several lines, none reaching past the right edge.
-    auto top = layoutTextBlock (bodyFont, text, area, J::topLeft);
+    auto top = layoutTextBlock (bodyFont(), text, area, J::topLeft);
     const auto lines = baselines (top);
     ASSERT_GE (lines.size(), 3u);
     for (int i = 0; i < top.getNumGlyphs(); ++i)
@@ -106,8 +111,8 @@ TEST (TextBlock, WrapsAtTheAreasWidthAndPlacesTheBlockByItsVerticalJustification
         }
     }
 
-    const float firstBaseline = 20.0f + bodyFont.getAscent();
-    const float lastBottom = lines.back() + bodyFont.getDescent();
+    const float firstBaseline = 20.0f + bodyFont().getAscent();
+    const float lastBottom = lines.back() + bodyFont().getDescent();
     const float space = 120.0f - lastBottom;
     EXPECT_NEAR (lines.front(), firstBaseline, 1e-3f);
 
@@ -123,12 +128,12 @@ TEST (TextBlock, WrapsAtTheAreasWidthAndPlacesTheBlockByItsVerticalJustification
 
     for (const auto& c : cases)
     {
-        auto glyphs = layoutTextBlock (bodyFont, text, area, J (c.flags));
+        auto glyphs = layoutTextBlock (bodyFont(), text, area, J (c.flags));
         EXPECT_NEAR (baselines (glyphs).front(), firstBaseline + c.shift, 1e-3f) << c.flags;
     }
 
     // The horizontal part places each line: right-justified lines end at the right edge.
-    auto right = layoutTextBlock (bodyFont, "short", area, J::topRight);
+    auto right = layoutTextBlock (bodyFont(), "short", area, J::topRight);
     EXPECT_NEAR (right.getGlyph (right.getNumGlyphs() - 1).getRight(), 160.0f, 0.5f);
 }
 
@@ -160,7 +165,7 @@ TEST (ErrorPage, NamesTheFoldersOfThisUserAndOpensTheOneItNames)
     EXPECT_TRUE (text.contains (presets.getFullPathName() + ".\n\n"));
     EXPECT_TRUE (text.contains (tutorial.getFullPathName() + ".\n\n"));
     EXPECT_TRUE (text.contains ("Orlesk folder"));
-    EXPECT_LE (countWrappedLines (bodyFont, text, pageWidth - 60), maxPageLines);
+    EXPECT_LE (countWrappedLines (bodyFont(), text, pageWidth - 60), maxPageLines);
 
     // The button shows the presets folder, or the nearest folder above it that exists.
     const auto data = presets.getParentDirectory();
@@ -209,7 +214,7 @@ TEST (AboutPage, ButtonsCreditsAndTheTutorialMessage)
     const auto credits = PanelAbout::bodyText();
     for (auto* needed : { "Orlesk", "JUCE", "GNU General Public License" })
         EXPECT_TRUE (credits.contains (needed)) << needed;
-    EXPECT_LE (countWrappedLines (bodyFont, credits, pageWidth - 60), maxPageLines);
+    EXPECT_LE (countWrappedLines (bodyFont(), credits, pageWidth - 60), maxPageLines);
 
     struct Messages : juce::ChangeListener
     {

@@ -19,7 +19,12 @@ using Rect = juce::Rectangle<int>;
 constexpr int overlayWidth = 766; // as the window gives the overlay
 constexpr int overlayHeight = 416;
 constexpr int maxPageLines = 15; // the body ends above the lower rule
-const juce::Font bodyFont (17.0f);
+/** The pages' body font; made when used, as a font kept beyond the test would hold on to its
+    typeface past the framework's shutdown. */
+juce::Font bodyFont()
+{
+    return juce::Font (17.0f);
+}
 
 /** A tutorial folder under a scratch data folder: pages written by name, the index listing them. */
 struct TutorialFolder
@@ -302,7 +307,7 @@ TEST (TutorialShippedPages, EveryPanelHasAPageAndEveryPageFitsAboveTheLowerRule)
 
         EXPECT_FALSE (page.title.isEmpty());
         EXPECT_EQ (countWrappedLines (juce::Font (22.0f, juce::Font::bold), page.title, width), 1) << page.title;
-        EXPECT_LE (countWrappedLines (bodyFont, page.body, width), maxPageLines) << page.title;
+        EXPECT_LE (countWrappedLines (bodyFont(), page.body, width), maxPageLines) << page.title;
     }
 
     EXPECT_EQ (panels, (std::set<int> { -1, 0, 1, 2, 3, 4, 5 }));

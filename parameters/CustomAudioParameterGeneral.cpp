@@ -25,7 +25,8 @@ void CustomAudioParameterGeneral::setValue (float newNormalisedValue)
         return;
 
     storeValue (newNormalisedValue);
-    onChange();
+    if (onChange != nullptr) // a parameter may be made without one
+        onChange();
 }
 
 String CustomAudioParameterGeneral::getName (int maximumStringLength) const

@@ -60,6 +60,11 @@ TEST (FloatParameter, ReadsTextUnlimitedButStoresOnlyValuesInsideItsRange)
         p.setValue (bad);
     EXPECT_FLOAT_EQ (p.value.load(), 0.0f);
     EXPECT_EQ (counter.calls, 2);
+
+    // A parameter made without a callback just stores.
+    CustomAudioParameterFloat silent ("MIX", "Mix", 0.0f, 100.0f, 50.0f, 50.0f, {}, "%");
+    silent.setValue (0.25f);
+    EXPECT_FLOAT_EQ (silent.value.load(), 25.0f);
 }
 
 TEST (DoubleLogParameter, MapsLogarithmicallyAndLimitsItsValue)

@@ -5,7 +5,7 @@
 // the same benchmark, so that both see the same machine load; ratio_to_plain is the setting's cost
 // over the plain one's. The goals to read from them: the default setting at most 2 x plain, the full
 // chain below 2 % of one core.
-#include "ThreadClock.h"
+#include "SideBySide.h"
 #include "fixtures/ProcessorSetup.h"
 #include "fixtures/ReverbReady.h"
 #include "fixtures/TestFolders.h"
@@ -206,27 +206,10 @@ void processorRatioToPlain (benchmark::State& state)
         return;
     }
 
-    constexpr int burst = 4;
-    double settingSeconds = 0.0, plainSeconds = 0.0;
-
-    for (auto _ : state)
-    {
-        const double t0 = threadCpuSeconds();
-        for (int i = 0; i < burst; ++i)
-            rig.run();
-        const double t1 = threadCpuSeconds();
-        for (int i = 0; i < burst; ++i)
-            plain.run();
-        const double t2 = threadCpuSeconds();
-
-        settingSeconds += t1 - t0;
-        plainSeconds += t2 - t1;
-    }
-
-    const double blocks = (double) state.iterations() * burst;
-    state.counters["cpu_%_of_realtime"] = percentOfRealtime (settingSeconds, blocks);
-    state.counters["plain_cpu_%_of_realtime"] = percentOfRealtime (plainSeconds, blocks);
-    state.counters["ratio_to_plain"] = plainSeconds > 0.0 ? settingSeconds / plainSeconds : 0.0;
+    const auto seconds = timeSideBySide (state, rig, plain, 4);
+    state.counters["cpu_%_of_realtime"] = percentOfRealtime (seconds.ours, seconds.runs);
+    state.counters["plain_cpu_%_of_realtime"] = percentOfRealtime (seconds.theirs, seconds.runs);
+    state.counters["ratio_to_plain"] = seconds.theirs > 0.0 ? seconds.ours / seconds.theirs : 0.0;
     state.SetLabel (settingName (setting));
 }
 } // namespace

@@ -8,6 +8,13 @@
 
 namespace
 {
+// The same input for both transforms.
+void fillTestSignal (float* signal, int n)
+{
+    for (int i = 0; i < n; ++i)
+        signal[i] = (float) ((i * 7919) % 1000) * 0.001f - 0.5f;
+}
+
 struct OurPair
 {
     explicit OurPair (int n)
@@ -17,8 +24,7 @@ struct OurPair
           spectrum (static_cast<float*> (alignedMalloc (sizeof (float) * (size_t) n))),
           work (static_cast<float*> (alignedMalloc (sizeof (float) * (size_t) n)))
     {
-        for (int i = 0; i < n; ++i)
-            signal[i] = (float) ((i * 7919) % 1000) * 0.001f - 0.5f;
+        fillTestSignal (signal, n);
     }
 
     ~OurPair()
@@ -51,9 +57,7 @@ struct FftwPair
     {
         forward = fftwf_plan_dft_r2c_1d (n, signal, spectrum, FFTW_MEASURE);
         backward = fftwf_plan_dft_c2r_1d (n, spectrum, signal, FFTW_MEASURE);
-
-        for (int i = 0; i < n; ++i)
-            signal[i] = (float) ((i * 7919) % 1000) * 0.001f - 0.5f;
+        fillTestSignal (signal, n);
     }
 
     ~FftwPair()

@@ -13,14 +13,21 @@ struct SideBySideUnit
     double perSecond;   // 1e6 or 1e9
 };
 
+/** This thread's CPU seconds spent in each of the two, and the runs each made. */
+struct SideBySideSeconds
+{
+    double ours = 0.0;
+    double theirs = 0.0;
+    double runs = 0.0;
+};
+
 /** Runs ours and theirs alternately, burst runs each, timing this thread's CPU only: the machine may
     be shared, time spent preempted is nobody's cost, and alternating in short bursts lets both see
-    the same load. Reports ours_<unit>, <theirName>_<unit> (time per run) and ratio = ours / theirs. */
+    the same load. */
 template <typename Ours, typename Theirs>
-void runSideBySide (benchmark::State& state, Ours& ours, Theirs& theirs, int burst, const std::string& theirName,
-                    SideBySideUnit unit)
+SideBySideSeconds timeSideBySide (benchmark::State& state, Ours& ours, Theirs& theirs, int burst)
 {
-    double oursSeconds = 0.0, theirSeconds = 0.0;
+    SideBySideSeconds seconds;
 
     for (auto _ : state)
     {
@@ -32,13 +39,22 @@ void runSideBySide (benchmark::State& state, Ours& ours, Theirs& theirs, int bur
             theirs.run();
         const double t2 = threadCpuSeconds();
 
-        oursSeconds += t1 - t0;
-        theirSeconds += t2 - t1;
+        seconds.ours += t1 - t0;
+        seconds.theirs += t2 - t1;
         benchmark::ClobberMemory();
     }
 
-    const double runs = (double) state.iterations() * burst;
-    state.counters[std::string ("ours_") + unit.suffix] = oursSeconds / runs * unit.perSecond;
-    state.counters[theirName + "_" + unit.suffix] = theirSeconds / runs * unit.perSecond;
-    state.counters["ratio"] = theirSeconds > 0.0 ? oursSeconds / theirSeconds : 0.0;
+    seconds.runs = (double) state.iterations() * burst;
+    return seconds;
+}
+
+/** timeSideBySide, reported as ours_<unit>, <theirName>_<unit> (time per run) and ratio = ours / theirs. */
+template <typename Ours, typename Theirs>
+void runSideBySide (benchmark::State& state, Ours& ours, Theirs& theirs, int burst, const std::string& theirName,
+                    SideBySideUnit unit)
+{
+    const auto seconds = timeSideBySide (state, ours, theirs, burst);
+    state.counters[std::string ("ours_") + unit.suffix] = seconds.ours / seconds.runs * unit.perSecond;
+    state.counters[theirName + "_" + unit.suffix] = seconds.theirs / seconds.runs * unit.perSecond;
+    state.counters["ratio"] = seconds.theirs > 0.0 ? seconds.ours / seconds.theirs : 0.0;
 }

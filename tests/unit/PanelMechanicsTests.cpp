@@ -102,7 +102,9 @@ TEST (PanelKnobColumns, RowsKnobsAndDoubleClickValues)
                 dynamic_cast<juce::CustomAudioParameterGeneral&> (parameterAt (*processor, row.parameterIndex));
             EXPECT_EQ (knob->getDoubleClickReturnValue(), (double) parameter.getHostDefaultValue());
             if (! std::isnan (row.hostDefault))
+            {
                 EXPECT_NEAR (knob->getDoubleClickReturnValue(), row.hostDefault, 1e-6);
+            }
             EXPECT_EQ (knob->getValue(), (double) parameterAt (*processor, row.parameterIndex).getValue());
         }
     }

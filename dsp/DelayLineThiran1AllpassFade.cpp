@@ -29,8 +29,11 @@ void DelayLineThiran1AllpassFade::flushDenormals()
 
 DelayLineThiran1AllpassFade::Tap DelayLineThiran1AllpassFade::tapFor (float delay) const noexcept
 {
-    int whole = wholeSamples (delay);
-    float fraction = limitOrLow (delay - (float) whole, 0.0f, 1.0f);
+    // Beyond the memory the oldest sample is read, as in the other models: the pair read at
+    // `whole` and `whole + 1` must never wrap round to the newest sample.
+    const float limited = limitOrLow (delay, 0.0f, (float) length);
+    int whole = wholeSamples (limited);
+    float fraction = limited - (float) whole;
 
     if (fraction < minimumFraction && whole > 1)
     {

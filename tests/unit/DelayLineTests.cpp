@@ -118,6 +118,31 @@ TEST (DelayLines, DelayOfTheWholeBufferReadsTheOldestSampleAtTheWritePosition)
     EXPECT_EQ (line->readSample ((float) length), 42.0f);
 }
 
+TEST (DelayLines, DelayBeyondTheMemoryReadsTheOldestSampleInEveryModel)
+{
+    constexpr int length = 1000;
+    constexpr int written = 2 * length + 123; // sample t has the value t
+    constexpr float oldest = (float) (written + 1 - length);
+    const float beyond[] = { 0.3f, 0.618f, 0.9f, 1.0f, 7.5f, (float) length };
+
+    for (Model m : allModels)
+    {
+        for (float extra : beyond)
+        {
+            const float delay = (float) length + extra;
+            Ring ring (length);
+            auto line = ring.makeLine (m);
+            line->prepareToPlay (rate, delay);
+            line->reset();
+
+            for (int t = 1; t <= written; ++t)
+                line->writeSample ((float) t);
+
+            EXPECT_EQ (line->readSample (delay), oldest) << modelName (m) << " delay L + " << extra;
+        }
+    }
+}
+
 TEST (DelayLines, FractionalDelaysInterpolateASine)
 {
     struct Case

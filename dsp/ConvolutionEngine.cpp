@@ -25,6 +25,7 @@ constexpr int shortBlockLimit = 128;      // up to here the FFT is 4 blocks long
 // decaying input never takes the transforms into the slow denormal range.
 constexpr float antiDenormal = 1e-8f;
 constexpr int busyPollMilliseconds = 10;
+constexpr int readPieceFrames = 8192; // the response is read in pieces, with a stop check after each
 
 float* allocateFloats (int count) noexcept
 {
@@ -53,9 +54,13 @@ ConvolutionEngine::ConvolutionEngine()
 
 ConvolutionEngine::~ConvolutionEngine()
 {
-    // The worker checks for this in every long loop, so it leaves well within the timeout and is
-    // never killed by force (which would take the host down on Linux).
-    stopThread (1000);
+    // Waits for the worker however long its current step takes, and frees what it uses only once
+    // it has ended. Its steps are short, so this is prompt. A timed stop would kill it by force: on
+    // Linux it may then run on until its next cancellation point, into freed memory, or take the
+    // host down.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
     freeBuffers();
 }
 
@@ -124,7 +129,7 @@ void ConvolutionEngine::run()
 
         while (busy.load())
         {
-            if (threadShouldExit())
+            if (shouldStop())
                 return;
 
             wait (busyPollMilliseconds);
@@ -144,12 +149,20 @@ void ConvolutionEngine::run()
     }
 }
 
+bool ConvolutionEngine::shouldStop()
+{
+    if (preparationStepHook)
+        preparationStepHook();
+
+    return threadShouldExit();
+}
+
 bool ConvolutionEngine::prepareFor (double rate, int requestedBlockSize)
 {
-    if (! loadResponse (rate) || threadShouldExit())
+    if (! loadResponse (rate) || shouldStop())
         return false;
 
-    if (! makePreparedResponse (rate) || threadShouldExit())
+    if (! makePreparedResponse (rate) || shouldStop())
         return false;
 
     return partition (requestedBlockSize);
@@ -179,11 +192,19 @@ bool ConvolutionEngine::loadResponse (double rate)
     const int capacity = std::max (length, juce::roundToInt (std::ceil (length * ratio))) + resamplerPadding;
     loadedResponse.setSize (1, capacity);
     loadedResponse.clear();
-    reader->read (&loadedResponse, 0, length, 0, true, false);
+
+    for (int start = 0; start < length; start += readPieceFrames)
+    {
+        if (shouldStop())
+            return false;
+
+        reader->read (&loadedResponse, start, std::min (readPieceFrames, length - start), start, true, false);
+    }
+
     reader.reset();
     usedResponseLength = length;
 
-    if (threadShouldExit())
+    if (shouldStop())
         return false;
 
     float* samples = loadedResponse.getWritePointer (0);
@@ -225,13 +246,18 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
     preparedResponse.setSize (1, resampledLength + resamplerPadding);
     preparedResponse.clear();
 
-    if (threadShouldExit())
+    if (shouldStop())
         return false;
 
     Resampler resampler;
     resampler.prepare (responseRate, rate, usedResponseLength, resampledLength);
     resampler.reset();
-    resampler.process (loadedResponse.getReadPointer (0), preparedResponse.getWritePointer (0));
+    resampler.process (loadedResponse.getReadPointer (0), preparedResponse.getWritePointer (0),
+                       [this] { return ! shouldStop(); });
+
+    // Stopped part-way: the response is incomplete, and a later run must not take it as prepared.
+    if (threadShouldExit())
+        return false;
 
     // Resampled to more (or fewer) samples per second, the response would add up to more (or less)
     // per sample of input: its level is corrected by the ratio of the rates.
@@ -272,7 +298,7 @@ bool ConvolutionEngine::partition (int requestedBlockSize)
         }
     }
 
-    if (threadShouldExit())
+    if (shouldStop())
         return false;
 
     const float* response = preparedResponse.getReadPointer (0);
@@ -280,7 +306,7 @@ bool ConvolutionEngine::partition (int requestedBlockSize)
 
     for (int partition = 0; partition < newPartitionCount; ++partition)
     {
-        if (threadShouldExit())
+        if (shouldStop())
             return false;
 
         const int start = partition * partitionLength;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 /*  The spring reverb: a zero-latency, uniformly partitioned convolution of each of two channels with
     the built-in impulse response (BinaryData::Reverbm7min_wav).
@@ -49,8 +50,14 @@ public:
     /** True once a preparation has finished and process convolves. */
     bool isReady() const noexcept { return ready.load(); }
 
+    /** Tests only: called by the worker each time it checks whether to stop, so that a test can
+        slow a preparation down. Set before the first prepare. */
+    void setPreparationStepHook (std::function<void()> hook) { preparationStepHook = std::move (hook); }
+
 private:
     void run() override;
+    /** The worker's check between two short steps of a preparation: true when it is to stop. */
+    bool shouldStop();
 
     /** One preparation for the given settings; false when asked to exit part-way. */
     bool prepareFor (double rate, int requestedBlockSize);
@@ -74,6 +81,7 @@ private:
     juce::CriticalSection settingsLock;
     std::atomic<std::uint32_t> requestedPreparations { 0 };
     std::uint32_t handledPreparations = 0;
+    std::function<void()> preparationStepHook;
 
     juce::AudioBuffer<float> loadedResponse;
     juce::AudioBuffer<float> preparedResponse;

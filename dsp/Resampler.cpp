@@ -2,12 +2,14 @@
 
 #include <libresample.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr int highQuality = 1;
 constexpr int lastInput = 1;
+constexpr int pieceLength = 4096; // input samples per call: a few milliseconds even in a Debug build
 } // namespace
 
 Resampler::~Resampler()
@@ -50,15 +52,35 @@ void Resampler::reset()
     }
 }
 
-int Resampler::process (const float* in, float* out)
+int Resampler::process (const float* in, float* out, const std::function<bool()>& keepGoing)
 {
     if (handle == nullptr || inputLength <= 0 || outputLength <= 0)
         return 0;
 
-    int inputUsed = 0;
-    // libresample only reads its input, but its interface is not const-correct.
-    return resample_process (handle, ratio, const_cast<float*> (in), inputLength, lastInput, &inputUsed, out,
-                             outputLength);
+    // The library keeps its own history between calls, so the pieces give what one call would.
+    int read = 0;
+    int written = 0;
+
+    while (read < inputLength && written < outputLength)
+    {
+        if (keepGoing && ! keepGoing())
+            break;
+
+        const int piece = std::min (pieceLength, inputLength - read);
+        const int last = read + piece == inputLength ? lastInput : 0;
+        int used = 0;
+        // libresample only reads its input, but its interface is not const-correct.
+        const int produced = resample_process (handle, ratio, const_cast<float*> (in + read), piece, last, &used,
+                                               out + written, outputLength - written);
+
+        if (produced < 0 || (used == 0 && produced == 0))
+            break; // refused, or nothing more to be had
+
+        read += used;
+        written += produced;
+    }
+
+    return written;
 }
 
 void Resampler::close()

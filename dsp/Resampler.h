@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 /** One-shot sample-rate conversion of a whole buffer with libresample (high quality).
     Used by the convolution engine's worker thread only; it allocates. */
 class Resampler
@@ -16,8 +18,10 @@ public:
     void reset();
 
     /** Reads inputLength samples of in (as the last input) and writes at most outputLength samples
-        to out; returns the number written. */
-    int process (const float* in, float* out);
+        to out; returns the number written. Works through the input in short pieces and gives up
+        before the next piece when keepGoing (if given) returns false, so that a worker asked to
+        stop is never held up by a whole conversion. */
+    int process (const float* in, float* out, const std::function<bool()>& keepGoing = {});
 
 private:
     void close();

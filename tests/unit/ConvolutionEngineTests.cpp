@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -298,5 +300,49 @@ TEST (ConvolutionEngine, DestroyingItWhilePreparingReturnsPromptly)
         engine.reset();
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT (took, std::chrono::milliseconds (900)) << "the worker was not stopped in time";
+    }
+}
+
+TEST (ConvolutionEngine, DestroyedWhileASlowedWorkerPreparesItWaitsForTheStepUnderWayAndNothingRunsAfter)
+{
+    // Every step of the worker slowed down; in the second case the step under way when the engine is
+    // destroyed (inside the resampling) takes longer than any fixed stop timeout would wait.
+    struct Case
+    {
+        int slowStep;
+        int slowMilliseconds;
+    };
+
+    for (auto [slowStep, slowMilliseconds] : { Case { 3, 30 }, Case { 15, 1500 } })
+    {
+        SCOPED_TRACE ("destroyed in step " + std::to_string (slowStep));
+        std::atomic<int> started { 0 }, finished { 0 }, afterDestruction { 0 };
+        std::atomic<bool> destroyed { false };
+
+        auto engine = std::make_unique<ConvolutionEngine>();
+        engine->setPreparationStepHook (
+            [&]
+            {
+                if (destroyed.load())
+                    ++afterDestruction;
+                const int step = ++started;
+                std::this_thread::sleep_for (std::chrono::milliseconds (step == slowStep ? slowMilliseconds : 5));
+                ++finished;
+            });
+        engine->prepare (48000.0, 512); // reads, resamples and partitions the response
+
+        while (started.load() < slowStep)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto start = std::chrono::steady_clock::now();
+        engine.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        destroyed = true;
+
+        EXPECT_EQ (finished.load(), started.load()) << "a step was still running when the engine was gone";
+        EXPECT_LT (took, std::chrono::milliseconds (slowMilliseconds + 500)) << "not stopped after the step";
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_EQ (afterDestruction.load(), 0) << "the worker ran on after the engine was destroyed";
     }
 }

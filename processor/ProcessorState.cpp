@@ -104,6 +104,53 @@ void finishLoadingSetting (BrevantAudioProcessor& processor)
     processor.presetModified = false;
     processor.sendChangeMessage();
 }
+
+// JUCE's strings and XML parser take UTF-8 as valid and step past the end of text that is not, so
+// host data and preset files are checked before they reach them; anything else is no setting.
+
+/** The text of host data in JUCE's binary XML wrapper (a magic number, the text's length, the
+    text), read as JUCE's getXmlFromBinary reads it; empty when it is no such wrapper or its text is
+    not valid UTF-8. */
+juce::String textOfHostData (const void* data, int size)
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356; // what copyXmlToBinary writes first
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || size <= headerBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const int length = juce::jmin (size - headerBytes, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic || length <= 0
+        || ! juce::CharPointer_UTF8::isValidString (bytes + headerBytes, length))
+        return {};
+
+    return juce::String::fromUTF8 (bytes + headerBytes, length);
+}
+
+/** A file's bytes as text: UTF-16 with its byte-order mark, or valid UTF-8; otherwise empty. */
+juce::String textOfFile (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const int size = (int) bytes.getSize();
+    const bool utf16 = size >= 2
+        && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+            || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+
+    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (data, size))
+        return {};
+
+    return juce::String::createStringFromData (data, size);
+}
+
+/** The outer element of a setting's text. A setting is the element's attributes alone, so what lies
+    within it is not parsed: JUCE's parser never returns from some malformed content there (text
+    after a processing instruction). */
+std::unique_ptr<juce::XmlElement> settingElement (const juce::String& text)
+{
+    return juce::XmlDocument (text).getDocumentElement (true);
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> BrevantAudioProcessor::createStateXml() const
@@ -179,7 +226,7 @@ void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = settingElement (textOfHostData (data, sizeInBytes));
 
     if (xml == nullptr || ! readStateXml (*xml))
         return;
@@ -222,7 +269,11 @@ void BrevantAudioProcessor::loadPresetFile (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
         return;
 
-    const auto xml = juce::XmlDocument (file.loadFileAsString()).getDocumentElement();
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return;
+
+    const auto xml = settingElement (textOfFile (bytes));
 
     if (xml == nullptr || ! readStateXml (*xml))
         return;

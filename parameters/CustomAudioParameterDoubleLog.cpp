@@ -63,7 +63,7 @@ String CustomAudioParameterDoubleLog::getText (float normalisedValue, int maximu
 
 float CustomAudioParameterDoubleLog::getValueForText (const String& text) const
 {
-    return convertTo0to1 (text.getDoubleValue());
+    return convertTo0to1 (readDouble (text));
 }
 
 } // namespace juce

@@ -40,7 +40,7 @@ String CustomAudioParameterFloat::getText (float normalisedValue, int maximumStr
 
 float CustomAudioParameterFloat::getValueForText (const String& text) const
 {
-    return toNormalised (static_cast<float> (text.getDoubleValue()));
+    return toNormalised (static_cast<float> (readDouble (text)));
 }
 
 } // namespace juce

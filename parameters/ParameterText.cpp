@@ -79,4 +79,37 @@ int readInteger (const String& text)
                                      static_cast<long long> (std::numeric_limits<int>::max()), v));
 }
 
+double readDouble (const String& text)
+{
+    // getDoubleValue gathers the exponent's digits in an int, which overflows beyond nine of them.
+    // Past seven digits (leading zeros aside) an exponent means infinity or 0 for any text short of
+    // megabytes of digits, so a longer one is read as seven nines.
+    constexpr int longestExponent = 7;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && *p != 'e' && *p != 'E')
+        ++p;
+
+    if (p.isEmpty())
+        return text.getDoubleValue();
+
+    ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digits = p;
+    int count = 0;
+    for (; p.isDigit(); ++p)
+        ++count;
+
+    if (count <= longestExponent)
+        return text.getDoubleValue();
+
+    return (String (text.getCharPointer(), digits) + String::repeatedString ("9", longestExponent) + String (p))
+        .getDoubleValue();
+}
+
 } // namespace juce

@@ -21,4 +21,8 @@ String formatSignificant20 (double value);
     saturated to the int range instead of overflowing. */
 int readInteger (const String& text);
 
+/** Leading number of a text as String::getDoubleValue reads it (blanks, sign, digits, point,
+    exponent; "nan" and "inf" too; none gives 0), without its overflow on exponents of many digits. */
+double readDouble (const String& text);
+
 } // namespace juce

@@ -196,7 +196,7 @@ bool BrevantAudioProcessor::readStateXml (const juce::XmlElement& xml)
         }
         else if (present)
         {
-            value = (float) text.getDoubleValue();
+            value = (float) juce::readDouble (text);
 
             // Older states normalised the effect choice over the four effects they knew.
             if (older && general == paramFxAlgo)

@@ -3,6 +3,7 @@
 
 #include "fixtures/ProcessorSetup.h"
 #include "fixtures/TestFolders.h"
+#include "parameters/ParameterText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -121,4 +123,32 @@ TEST (MalformedSetting, PresetFileInUtf16WithItsByteOrderMarkIsRead)
     processor->paramMix->setValueNotifyingHost (mixBefore);
     processor->loadPresetFile (file);
     EXPECT_FLOAT_EQ (processor->paramMix->getValue(), mixInText);
+}
+
+TEST (MalformedSetting, NumbersWithExponentsOfAnyLengthAreReadAsTheirValue)
+{
+    // JUCE's own reader overflows an int on exponents of ten digits and more.
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* text;
+        double value;
+    };
+
+    for (auto [text, value] : { Case { "0.25", 0.25 }, Case { "  -1.5e2 and more", -150.0 }, Case { "no number", 0.0 },
+                                Case { "2.5e0000000000000000001", 25.0 }, Case { "1e99999999999", infinity },
+                                Case { "-7E+12345678901234", -infinity }, Case { "1e-99999999999", 0.0 } })
+        EXPECT_EQ (juce::readDouble (text), value) << text;
+
+    // In a host state: an infinite value keeps the parameter as it was, a vanishing one is 0.
+    ScratchBaseFolders folders;
+    auto processor = makeProcessor();
+    processor->paramMix->setValueNotifyingHost (mixBefore);
+    auto data = hostData ("<QUORVANEXML1.0.5 MIX=\"1e99999999999\"/>");
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_FLOAT_EQ (processor->paramMix->getValue(), mixBefore);
+
+    data = hostData ("<QUORVANEXML1.0.5 MIX=\"1e-99999999999\"/>");
+    processor->setStateInformation (data.getData(), (int) data.getSize());
+    EXPECT_FLOAT_EQ (processor->paramMix->getValue(), 0.0f);
 }

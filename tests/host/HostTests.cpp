@@ -2,6 +2,7 @@
 
 #include "fixtures/EchoMeasurement.h"
 #include "fixtures/JuceTestEnvironment.h"
+#include "host/HostedPlugin.h"
 #include "processor/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,48 +18,6 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string formatName (const ::testing::TestParamInfo<Format>& info)
-{
-    return info.param == Format::vst3 ? "VST3" : "LV2";
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format)
-{
-    juce::AudioPluginFormatManager manager;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    juce::String identifier;
-
-    if (format == Format::vst3)
-    {
-        manager.addFormat (new juce::VST3PluginFormat());
-        identifier = QUORVANE_VST3_PATH;
-    }
-    else
-    {
-        auto* lv2 = new juce::LV2PluginFormat();
-        manager.addFormat (lv2);
-        lv2->searchPathsForPlugins (
-            juce::FileSearchPath (juce::File (QUORVANE_LV2_PATH).getParentDirectory().getFullPathName()), false, false);
-        identifier = QUORVANE_LV2_URI;
-    }
-
-    manager.getFormat (0)->findAllTypesForFile (descriptions, identifier);
-
-    if (descriptions.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = manager.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
-
 void prepare (juce::AudioPluginInstance& plugin)
 {
     plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
@@ -76,15 +35,6 @@ void processSilence (juce::AudioPluginInstance& plugin)
         plugin.processBlock (buffer, midi);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (1024) == name)
-            return p;
-
-    return nullptr;
 }
 } // namespace
 
@@ -455,7 +405,7 @@ TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
     EXPECT_GT (levelDb (difference), levelDb (tube) - 20.0) << "saturation stage";
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatName);
+INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatTestName);
 
 int main (int argc, char** argv)
 {

@@ -5,6 +5,7 @@ quorvane_packages=(
     libgtest-dev libbenchmark-dev libfftw3-dev libzita-convolver-dev
     libjack-jackd2-dev jackd2
     lilv-utils xvfb xauth x11-utils fonts-dejavu-core imagemagick
+    clang libclang-rt-14-dev
 )
 
 install_packages() {

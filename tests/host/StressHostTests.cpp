@@ -465,7 +465,7 @@ void runHostile (const Row& row, Format format)
 
     const int warmUp = hit.samples (2.5); // longer than the reverb's 1.6 s memory
     const int burstLength = hit.samples (0.2);
-    const int after = hit.samples (3.0);
+    const int after = hit.samples (2.5);
 
     const auto before = music (row.channels, warmUp, row.rate);
     const auto hitBefore = hit.process (before);

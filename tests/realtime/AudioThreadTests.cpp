@@ -51,7 +51,7 @@ void noteHeapCall() noexcept
         heapCalls.fetch_add (1, std::memory_order_relaxed);
 }
 
-void noteLockCall() noexcept
+[[maybe_unused]] void noteLockCall() noexcept
 {
     if (flaggedAsAudioThread)
         lockCalls.fetch_add (1, std::memory_order_relaxed);
@@ -279,6 +279,9 @@ public:
 
 constexpr double rate = 48000.0;
 constexpr int preparedBlock = 256;
+// Under the sanitizers only C++ allocations are counted, and every block costs many times more:
+// fewer blocks there.
+constexpr int blocksPerStep = QUORVANE_COUNT_LIBC ? 4 : 1;
 
 /** A processor with its data folder and a play head, prepared, its reverb ready, driven by blocks
     of random sizes (silent ones and ones beyond the prepared size included) of noise. */
@@ -431,7 +434,7 @@ TEST (AudioThread, EveryAlgorithmCombinationDelayModeAndSyncTypeProcessesWithout
                     setChoice (p.paramFiltLoc, combination % 2);
                     setChoice (p.paramEffLoc, (combination / 2) % 2);
                     p.paramFreeze->setValueNotifyingHost (combination % 7 == 6 ? 1.0f : 0.0f);
-                    rig.processBlocks (6);
+                    rig.processBlocks (2 * blocksPerStep);
 
                     expectNone (takeCounts(),
                                 "filter " + std::to_string (filter) + ", effect " + std::to_string (effect)
@@ -448,7 +451,7 @@ TEST (AudioThread, EveryParameterAlgorithmChoicesIncludedChangedWhileProcessingN
         AudioThreadRig rig (channels);
         {
             ParameterChanger changer (*rig.processor, true);
-            rig.processBlocks (600);
+            rig.processBlocks (150 * blocksPerStep);
         }
         expectNone (takeCounts(), "random settings");
 
@@ -462,7 +465,7 @@ TEST (AudioThread, EveryParameterAlgorithmChoicesIncludedChangedWhileProcessingN
                 while (! stop.load())
                     rig.processor->setStateInformation (state.getData(), (int) state.getSize());
             });
-        rig.processBlocks (200);
+        rig.processBlocks (50 * blocksPerStep);
         stop = true;
         restorer.join();
         expectNone (takeCounts(), "state restored meanwhile");

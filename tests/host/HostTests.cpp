@@ -375,14 +375,6 @@ TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
         return out;
     };
 
-    auto levelDb = [] (const std::vector<float>& x)
-    {
-        double sum = 0.0;
-        for (float v : x)
-            sum += (double) v * v;
-        return 10.0 * std::log10 (sum / (double) x.size() + 1.0e-30);
-    };
-
     // One algorithm of each stage, chosen by its choice and set by a generic parameter: the high
     // cut of the two cut filters down to 20 Hz silences a 1 kHz echo; the tube's drive reshapes it.
     const auto plain = render (GetParam(), { { "Filter Type", 0.1f }, { "Saturation Type", 0.1f } });

@@ -31,8 +31,8 @@ double clickOfChanges (const Setter& before, const std::vector<Setter>& changes)
         for (int i = 0; i < length; ++i)
         {
             const double t = i + offset;
-            const double fade = t < fadeIn ? 0.5 - 0.5 * std::cos (3.14159265358979323846 * t / fadeIn) : 1.0;
-            x[(size_t) i] = (float) (0.25 * fade * std::sin (2.0 * 3.14159265358979323846 * 330.0 * t / rate));
+            const double fade = t < fadeIn ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fadeIn) : 1.0;
+            x[(size_t) i] = (float) (0.25 * fade * std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * t / rate));
         }
         return x;
     };

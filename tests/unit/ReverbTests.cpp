@@ -1,3 +1,4 @@
+#include "fixtures/EchoMeasurement.h"
 #include "fixtures/ReverbReady.h"
 #include "fixtures/SignalRig.h"
 
@@ -23,14 +24,6 @@ Rig::Signal sine (const Rig& rig, int length, double hz, float amplitude)
                 amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) i / rig.sampleRate);
     return s;
 }
-
-double rmsDb (const std::vector<float>& x, size_t from)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += (double) x[i] * x[i];
-    return 10.0 * std::log10 (sum / (double) (x.size() - from) + 1.0e-30);
-}
 } // namespace
 
 TEST (Reverb, SoundsEquallyLoudAtEverySampleRate)
@@ -46,7 +39,7 @@ TEST (Reverb, SoundsEquallyLoudAtEverySampleRate)
         ASSERT_TRUE (waitUntilReady (rig.processor->reverb));
 
         const auto out = rig.process (sine (rig, (int) (2.0 * rate), 500.0, 0.25f));
-        levels.push_back (rmsDb (out[0], (size_t) rate));
+        levels.push_back (levelDb (out[0], (size_t) rate));
     }
 
     for (size_t i = 1; i < levels.size(); ++i)

@@ -22,7 +22,7 @@ void AbstractDelayLine::reset()
     resumeRemaining = 0;
 }
 
-void AbstractDelayLine::writeSample (float x)
+void AbstractDelayLine::writeAfterLoop (float x) noexcept
 {
     if (loopStart != notLooping)
         endLoop();

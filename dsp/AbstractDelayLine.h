@@ -22,13 +22,47 @@ public:
     virtual void prepareToPlay (double newSampleRate, float delaySamples);
     /** Clears the whole memory (for every line on it), moves the write position to 0, ends a loop. */
     virtual void reset();
-    virtual void writeSample (float x);
+    /** Writes the current sample and moves on; inline, as the loops call it for every sample. */
+    virtual void writeSample (float x)
+    {
+        if (loopStart != notLooping || resumeRemaining > 0)
+        {
+            writeAfterLoop (x);
+            return;
+        }
+
+        const int w = *writeIndex;
+        buffer->getWritePointer (0)[w] = x;
+        *writeIndex = w > 0 ? w - 1 : length - 1;
+    }
     /** One looper step: the write position moves on within the loop, nothing is written. */
     virtual void freezeStep (int newLoopLength);
     /** The sample delaySamples (0 to length) samples old; call before this sample's write or freeze step. */
     virtual float readSample (float delaySamples) = 0;
     virtual void setSlewFrequency (float hz);
     virtual void flushDenormals();
+
+    /** n writeSample calls. */
+    void writeRun (const float* x, int n) noexcept
+    {
+        if (loopStart != notLooping || resumeRemaining > 0)
+        {
+            for (int i = 0; i < n; ++i)
+                AbstractDelayLine::writeSample (x[i]);
+            return;
+        }
+
+        float* data = buffer->getWritePointer (0);
+        *writeIndex = forEachStretch (*writeIndex, n,
+                                      [data, x] (int i, int p, int count)
+                                      {
+                                          for (int k = 0; k < count; ++k)
+                                              data[p - k] = x[i + k];
+                                      });
+    }
+
+    /** The write position the current sample is written at. */
+    int getWritePosition() const noexcept { return *writeIndex; }
 
     /** Takes over the loop of another line on the same memory, so a model selected while frozen
         continues the loop that is playing (and one selected while not frozen starts none). */
@@ -101,9 +135,58 @@ protected:
         older = data[next];
     }
 
+    /** The next position towards older samples. */
+    int older (int position) const noexcept { return position + 1 < length ? position + 1 : 0; }
+    /** The position the next sample is written at. */
+    int newer (int position) const noexcept { return position > 0 ? position - 1 : length - 1; }
+
+    /** Walks the positions of n samples from start on towards the newer ones (start, start - 1, ...,
+        round from 0 to the end of the memory) in stretches that do not wrap: f (i, p, count) takes
+        samples i ... i + count - 1 at positions p, p - 1, ..., p - count + 1. Returns the position
+        after the last. */
+    template <typename Stretch>
+    int forEachStretch (int start, int n, Stretch&& f) const noexcept
+    {
+        int p = start;
+
+        for (int i = 0; i < n;)
+        {
+            const int count = juce::jmin (n - i, p + 1);
+            f (i, p, count);
+            i += count;
+            p -= count;
+            if (p < 0)
+                p = length - 1;
+        }
+
+        return p;
+    }
+
+    /** readSample for each of n samples, each at the write position its sample has (writeStart,
+        then one less per sample), before any of them is written: the reads of a run of samples,
+        taken before the run's writes. */
+    template <typename Line>
+    static void readEach (Line& line, int writeStart, float delaySamples, float* out, int n) noexcept
+    {
+        const int saved = *line.writeIndex;
+        int w = writeStart;
+
+        for (int i = 0; i < n; ++i)
+        {
+            *line.writeIndex = w;
+            out[i] = line.Line::readSample (delaySamples);
+            w = line.newer (w);
+        }
+
+        *line.writeIndex = saved;
+    }
+
     bool isLoopingWithin() const noexcept { return loopStart != notLooping && loopLength > 0 && loopLength < length; }
 
     float loopedSample (int delay, int w) const noexcept;
+
+    /** writeSample while a loop ends or the write fades in after one. */
+    void writeAfterLoop (float x) noexcept;
 
     /** Ends a loop when writing resumes: the memory takes the audio the loop was playing, and the
         next writes fade into the new input. */

@@ -16,10 +16,14 @@ void AbstractEffect::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        processStereoSample (left[i], right[i]);
-
+    processStereoBlock (left, right, buffer.getNumSamples());
     processEndOfBlock();
+}
+
+void AbstractEffect::processStereoBlock (float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+        processStereoSample (left[i], right[i]);
 }
 
 void AbstractEffect::updateParameters (const float*)

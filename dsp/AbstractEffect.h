@@ -38,6 +38,9 @@ public:
 
     virtual void processStereoSample (float& left, float& right) = 0;
     virtual void processMonoSample (float& sample) = 0;
+    /** processStereoSample over n samples in place. Algorithms override it with a loop whose calls
+        bind statically, so that a run of samples costs one call. */
+    virtual void processStereoBlock (float* left, float* right, int n);
     /** Sets recursive states that have decayed to within 1e-8 of zero to exactly 0. */
     virtual void processEndOfBlock() {}
     /** Recomputes the coefficients from the own parameters; modulation (may be null) is added to
@@ -67,3 +70,11 @@ protected:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AbstractEffect)
 };
+
+/** The body of an algorithm's processStereoBlock: its own per-sample call, bound statically. */
+template <typename Algorithm>
+void processStereoRun (Algorithm& algorithm, float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        algorithm.Algorithm::processStereoSample (left[i], right[i]);
+}

@@ -52,6 +52,23 @@ public:
         current->processMonoSample (sample);
     }
 
+    /** processStereoSample over n samples in place, with one call into the algorithm. */
+    void processStereoBlock (float* left, float* right, int n) noexcept
+    {
+        applyPendingChange();
+        current->processStereoBlock (left, right, n);
+    }
+
+    /** Switches to a requested algorithm now rather than at the next sample. */
+    void applyPendingChange() noexcept
+    {
+        if (takeChange())
+            applyRequestedIndex();
+    }
+
+    /** The index of the algorithm that runs (the requested one once a change has been applied). */
+    int getCurrentIndex() const noexcept { return currentIndex; }
+
     void processEndOfBlock() noexcept { current->processEndOfBlock(); }
 
 protected:

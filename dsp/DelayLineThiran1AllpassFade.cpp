@@ -43,34 +43,3 @@ DelayLineThiran1AllpassFade::Tap DelayLineThiran1AllpassFade::tapFor (float dela
 
     return { delay, whole, (1.0f - fraction) / (1.0f + fraction) };
 }
-
-inline float DelayLineThiran1AllpassFade::readTap (float delay, Tap& tap, float& state) noexcept
-{
-    // The delay rarely changes between samples: the coefficient is kept until it does.
-    if (! (delay == tap.delay))
-        tap = tapFor (delay);
-
-    float newer, older;
-    delayedPair (tap.whole, newer, older);
-
-    // y[t] = k x[t] + x[t-1] - k y[t-1] on the samples at delay `whole`.
-    const float y = tap.k * (newer - state) + older;
-    state = y;
-    return y;
-}
-
-float DelayLineThiran1AllpassFade::readSample (float delaySamples)
-{
-    if (fade.startFadeOnChange (delaySamples))
-    {
-        allpassState[0] = allpassState[1]; // the outgoing tap keeps its allpass memory
-        taps[0] = taps[1];
-    }
-
-    if (! fade.isFading())
-        return readTap (fade.getNewDelay(), taps[1], allpassState[1]);
-
-    const float oldTap = readTap (fade.getOldDelay(), taps[0], allpassState[0]);
-    const float newTap = readTap (fade.getNewDelay(), taps[1], allpassState[1]);
-    return fade.blend (oldTap, newTap);
-}

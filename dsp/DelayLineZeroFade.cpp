@@ -12,17 +12,3 @@ void DelayLineZeroFade::prepareToPlay (double newSampleRate, float delaySamples)
     fade.prepare (sampleRate, delaySamples);
     oldWhole = newWhole = wholeSamples (delaySamples);
 }
-
-float DelayLineZeroFade::readSample (float delaySamples)
-{
-    if (fade.startFadeOnChange (delaySamples))
-    {
-        oldWhole = newWhole;
-        newWhole = wholeSamples (delaySamples);
-    }
-
-    if (! fade.isFading())
-        return delayedSample (newWhole);
-
-    return fade.blend (delayedSample (oldWhole), delayedSample (newWhole));
-}

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "dsp/Select.h"
+
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 /** Follows a signal's level sample by sample: a mean-square detector, attack/release ballistics,
     and a 1:10 downward-expander gain below a threshold, smoothed by a 20 Hz one-pole. Every call of
@@ -26,15 +31,71 @@ struct EnvelopeFollower
     float getExpanderGain (float x) noexcept
     {
         detectorStep (x);
+        return gainStep (power, gainState);
+    }
 
-        // (power / threshold)^4.5: each dB below the threshold is lowered by a further 9 dB.
-        float target = 1.0f;
-        if (power > 0.0f && power < threshold)
-            target = std::pow (power * inverseThreshold, ratio * 0.5f - 0.5f);
+    /** One detector step without the gain: keeps the state that getExpanderGain or process would. */
+    void stepDetector (float x) noexcept { detectorStep (x); }
 
-        const float y = target * gainB0 + gainState;
-        gainState = target * gainB1 - y * gainA;
-        return y;
+    /** The moving states copied into locals for a run of steps, so that the compiler keeps them in
+        registers; written back when the run ends. Nothing else may step the follower meanwhile;
+        coefficient changes are taken at the start of the run. */
+    class Stepper
+    {
+    public:
+        explicit Stepper (EnvelopeFollower& f) noexcept
+            : follower ((f.refreshIfDirty(), f)),
+              c (f.detectorCoefficient),
+              attack (f.attackCoefficient),
+              release (f.releaseCoefficient),
+              meanSquare (f.meanSquare),
+              power (f.power),
+              gainState (f.gainState)
+        {
+        }
+
+        ~Stepper()
+        {
+            follower.meanSquare = meanSquare;
+            follower.power = power;
+            follower.gainState = gainState;
+        }
+
+        Stepper (const Stepper&) = delete;
+        Stepper& operator= (const Stepper&) = delete;
+
+        /** stepDetector */
+        forcedinline void detector (float x) noexcept { stepStates (x, c, attack, release, meanSquare, power); }
+
+        /** getExpanderGain */
+        forcedinline float expanderGain (float x) noexcept
+        {
+            detector (x);
+            return follower.gainStep (power, gainState);
+        }
+
+    private:
+        EnvelopeFollower& follower;
+        const float c, attack, release;
+        float meanSquare, power, gainState;
+    };
+
+    /** Takes coefficient changes now instead of at the next step (the same coefficients either way). */
+    void refreshIfDirty() noexcept
+    {
+        if (coefficientsDirty.load (std::memory_order_acquire))
+            refreshCoefficients();
+    }
+
+    /** The gain every further getExpanderGain returns while the expander is off (no threshold) and
+        its gain smoother rests; stepDetector then keeps the rest of the state. NaN otherwise. */
+    float restingGain() const noexcept
+    {
+        if (coefficientsDirty.load (std::memory_order_acquire) || threshold > 0.0f)
+            return std::numeric_limits<float>::quiet_NaN();
+
+        const float y = 1.0f * gainB0 + gainState;
+        return 1.0f * gainB1 - y * gainA == gainState ? y : std::numeric_limits<float>::quiet_NaN();
     }
 
     /** Clears states that have decayed to within 1e-8 of zero, or that are no longer finite. */
@@ -65,11 +126,30 @@ private:
         if (coefficientsDirty.load (std::memory_order_acquire))
             refreshCoefficients();
 
-        const float c = detectorCoefficient;
-        meanSquare = c * x * x + (1.0f - c) * meanSquare;
+        stepStates (x, detectorCoefficient, attackCoefficient, releaseCoefficient, meanSquare, power);
+    }
 
-        const float k = meanSquare > power ? attackCoefficient : releaseCoefficient;
-        power = (1.0f - k) * meanSquare + k * power;
+    static forcedinline void stepStates (float x, float c, float attack, float release, float& ms, float& p) noexcept
+    {
+        ms = c * x * x + (1.0f - c) * ms;
+
+        // Both ballistics formed before the choice, which then ends the step's chain of latency.
+        const float rising = (1.0f - attack) * ms + attack * p;
+        const float falling = (1.0f - release) * ms + release * p;
+        p = selectIfGreater (ms, p, rising, falling);
+    }
+
+    /** The expander's gain from the detector's power, through the gain smoother's state. */
+    float gainStep (float p, float& g) const noexcept
+    {
+        // (power / threshold)^4.5: each dB below the threshold is lowered by a further 9 dB.
+        float target = 1.0f;
+        if (p > 0.0f && p < threshold)
+            target = std::pow (p * inverseThreshold, ratio * 0.5f - 0.5f);
+
+        const float y = target * gainB0 + g;
+        g = target * gainB1 - y * gainA;
+        return y;
     }
 
     void refreshCoefficients() noexcept;

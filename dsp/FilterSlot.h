@@ -34,6 +34,55 @@ public:
         current->processMonoSample (sample);
     }
 
+    /** processStereoSample over n samples in place: with the modulation idle, the follower steps
+        over the run and the algorithm takes it in one call. */
+    void processStereoBlock (float* left, float* right, int n) noexcept
+    {
+        applyPendingChange();
+
+        if (! isModulationIdle())
+        {
+            for (int i = 0; i < n; ++i)
+                processStereoSample (left[i], right[i]);
+            return;
+        }
+
+        {
+            EnvelopeFollower::Stepper steps (follower);
+            for (int i = 0; i < n; ++i)
+                steps.detector ((left[i] + right[i]) * 0.5f);
+        }
+
+        finishIdle (n);
+        current->processStereoBlock (left, right, n);
+    }
+
+    /** Takes a requested algorithm or modulation setting now rather than at the next sample. */
+    void applyPendingChange() noexcept
+    {
+        if (takeChange())
+            updateModulation();
+    }
+
+    /** True when the modulation stays 0 for now: no change pending, the oscillator silent, the
+        envelope's weight resting at 0 and the smoother at 0. Of the modulation only the follower
+        then moves: a detector step of idleFollower for each sample, and finishIdle after them, stand in for
+        modulate. */
+    bool isModulationIdle() const noexcept
+    {
+        return ! changed.load (std::memory_order_relaxed) && lfo.isSilent() && ! envelopeAmountRamp.isSmoothing()
+            && envelopeAmountRamp.getTargetValue() == 0.0f && modulationSmoother.getState() == 0.0f;
+    }
+
+    /** The follower for a run of idle samples (one detector step each). */
+    EnvelopeFollower::Stepper idleFollower() noexcept { return EnvelopeFollower::Stepper (follower); }
+
+    void finishIdle (int n) noexcept
+    {
+        lfo.skipSilent (n);
+        modulationCounter = juce::jmin (modulationInterval, modulationCounter + n);
+    }
+
     void processEndOfBlock() noexcept;
 
     std::atomic<float> lfoAmount { 0.0f };

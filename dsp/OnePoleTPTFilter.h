@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <limits>
 
 /** First-order TPT filter (trapezoidal integrator, pre-warped cutoff) with low-pass, high-pass and
     all-pass outputs. Settings may be written from any thread; the coefficients are recomputed on the
@@ -65,6 +66,21 @@ public:
         lp = v + s;
         s = lp + v;
         return lp;
+    }
+
+    /** The output of processLowPassSample (x) when a step at x would leave the state as it is, so
+        that every further step at x gives that output too; NaN while the state still moves. */
+    float settledLowPassOutput (float x) const noexcept
+    {
+        if (! active)
+            return 0.0f;
+
+        if (dirty.load (std::memory_order_acquire))
+            return std::numeric_limits<float>::quiet_NaN();
+
+        const float step = (x - s) * G;
+        const float out = step + s;
+        return out + step == s ? out : std::numeric_limits<float>::quiet_NaN();
     }
 
 private:

@@ -8,9 +8,12 @@
     samples. Each direction delays by 12 twice-rate samples: the round trip by latency = 12 base-rate
     samples, with a gain of 0.98981 at 0 Hz.
 
-    Call processSamplesUp and processSamplesDown once per base-rate sample even while nothing runs
-    at the twice rate (sending a copy of the signal and discarding the result), so that switching
-    the twice-rate stages in continues from the recent signal instead of from silence. */
+    Keep the histories current even while nothing runs at the twice rate (keepHistory, or sending
+    a copy of the signal up and down and discarding the result), so that switching the twice-rate
+    stages in continues from the recent signal instead of from silence.
+
+    Both directions work on runs of samples: each branch sum is formed for a whole run at a time, in
+    the same order of additions as sample by sample, so that the compiler can vectorise it. */
 class OversamplingFIRPolyphase2V2 final : public Oversampling
 {
 public:
@@ -18,6 +21,10 @@ public:
     /** Taps at distance 11, 9, 7, 5, 3, 1 from the centre of the half-band filter, on both sides. */
     static constexpr float halfbandCoefficients[numCoefficients] = { -0.015176692f, 0.028628666f, -0.03914652f,
                                                                      0.058592316f,  -0.10267985f, 0.31722212f };
+    static constexpr int numTaps = 25;
+    static constexpr float centreCoefficient = 0.5f;
+    /** Inputs that the state depends on: an odd-branch sum of the down direction reaches 23 back. */
+    static constexpr int historyLength = 24;
 
     OversamplingFIRPolyphase2V2 (int channel, juce::AudioBuffer<float>* oversampledBuffer);
 
@@ -27,72 +34,107 @@ public:
     void processSamplesUp (const float* input, int n) override
     {
         n = juce::jmin (n, oversampledBuffer->getNumSamples() / factor);
-        if (n <= 0)
-            return;
-
         float* twice = oversampledBuffer->getWritePointer (channel);
-        float* line = upLine.get();
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += chunkLength)
         {
-            shiftIn (line, 2.0f * input[i]);
-            twice[2 * i] = line[ringLength / 2] * centreCoefficient;
-            twice[2 * i + 1] = branchSum (line);
+            const int m = juce::jmin (chunkLength, n - start);
+            float* x = upHistory + branchTaps; // x[i] is this chunk's input i, x[-k] the one k before
+
+            for (int i = 0; i < m; ++i)
+                x[i] = 2.0f * input[start + i];
+
+            float odd[chunkLength];
+            branchSums (x, odd, m);
+
+            for (int i = 0; i < m; ++i)
+            {
+                twice[2 * (start + i)] = x[i - centreDelay] * centreCoefficient;
+                twice[2 * (start + i) + 1] = odd[i];
+            }
+
+            keepLast (upHistory, branchTaps, m);
         }
     }
 
     void processSamplesDown (float* output, int n) override
     {
         n = juce::jmin (n, oversampledBuffer->getNumSamples() / factor);
-        if (n <= 0)
-            return;
-
         const float* twice = oversampledBuffer->getReadPointer (channel);
-        float* evens = ring.get();
-        float* odds = downLine.get();
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += chunkLength)
         {
-            evens[ringIndex] = twice[2 * i];
-            if (++ringIndex > ringLength / 2)
-                ringIndex = 0;
+            const int m = juce::jmin (chunkLength, n - start);
+            float* even = evenHistory + centreDelay;
+            float* odd = oddHistory + branchTaps;
 
-            // The oldest even sample (6 calls back) plus the odd branch of the previous call.
-            output[i] = evens[ringIndex] * centreCoefficient + previousOddSum;
-            shiftIn (odds, twice[2 * i + 1]);
-            previousOddSum = branchSum (odds);
+            for (int i = 0; i < m; ++i)
+            {
+                even[i] = twice[2 * (start + i)];
+                odd[i] = twice[2 * (start + i) + 1];
+            }
+
+            float oddSums[chunkLength];
+            branchSums (odd, oddSums, m);
+
+            // The even sample from centreDelay samples before, plus the odd branch of the previous one.
+            for (int i = 0; i < m; ++i)
+                output[start + i] =
+                    even[i - centreDelay] * centreCoefficient + (i > 0 ? oddSums[i - 1] : previousOddSum);
+
+            previousOddSum = oddSums[m - 1];
+            keepLast (evenHistory, centreDelay, m);
+            keepLast (oddHistory, branchTaps, m);
         }
     }
 
-    static constexpr int numTaps = 25;
-    /** Entries allocated for the even-sample ring; only ringLength / 2 + 1 of them are cycled. */
-    static constexpr int ringLength = 13;
-    static constexpr int branchLength = 12;
-    static constexpr float centreCoefficient = 0.5f;
+    /** Leaves the histories as n calls of processSamplesUp and processSamplesDown on input would,
+        with no twice-rate samples to keep: they remember only the last historyLength inputs. */
+    void keepHistory (const float* input, int n) noexcept
+    {
+        if (n > historyLength)
+        {
+            input += n - historyLength;
+            n = historyLength;
+        }
+
+        const int chunk = juce::jmax (1, oversampledBuffer->getNumSamples() / factor);
+        float discarded[historyLength];
+
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int m = juce::jmin (chunk, n - start);
+            processSamplesUp (input + start, m);
+            processSamplesDown (discarded, m);
+        }
+    }
 
 private:
-    /** Moves a history one entry older (the oldest drops out) and puts x first. */
-    static void shiftIn (float* history, float x) noexcept
-    {
-        for (int j = branchLength - 1; j > 0; --j)
-            history[j] = history[j - 1];
-        history[0] = x;
-    }
+    static constexpr int chunkLength = 64;
+    static constexpr int branchTaps = 11; // samples before the current one that a branch sum reaches
+    static constexpr int centreDelay = 6; // the centre tap's delay in base-rate samples
 
-    /** The odd-phase branch: symmetric pairs of the history, each pair weighted once. */
-    float branchSum (const float* history) const noexcept
+    /** sums[i] = the odd-phase branch at x[i]: symmetric pairs of x[i - 11] ... x[i], each pair
+        weighted once, added in the order of the coefficients. */
+    static void branchSums (const float* x, float* sums, int m) noexcept
     {
-        const float* c = coefficients.get();
-        float sum = 0.0f;
+        for (int i = 0; i < m; ++i)
+            sums[i] = 0.0f;
+
         for (int k = 0; k < numCoefficients; ++k)
-            sum += (history[k] + history[branchLength - 1 - k]) * c[k];
-        return sum;
+            for (int i = 0; i < m; ++i)
+                sums[i] += (x[i - k] + x[i - branchTaps + k]) * halfbandCoefficients[k];
     }
 
-    juce::HeapBlock<float> coefficients { (size_t) numCoefficients };
+    /** Moves the last `keep` samples before and of a chunk of m to the front of a history. */
+    static void keepLast (float* history, int keep, int m) noexcept
+    {
+        std::copy (history + m, history + m + keep, history);
+    }
+
     float previousOddSum = 0.0f;
-    int ringIndex = 0;
-    juce::HeapBlock<float> upLine { (size_t) branchLength };
-    juce::HeapBlock<float> ring { (size_t) ringLength };
-    juce::HeapBlock<float> downLine { (size_t) branchLength };
+    // Each: the history the next chunk needs, oldest first, then room for a chunk.
+    float upHistory[branchTaps + chunkLength] {};
+    float evenHistory[centreDelay + chunkLength] {};
+    float oddHistory[branchTaps + chunkLength] {};
 };

@@ -3,7 +3,7 @@
 #include "dsp/AbstractLFO.h"
 
 /** Sawtooth: rises from -1 to +1 over one cycle. */
-class SimpleSawtoothLFO : public AbstractLFO
+class SimpleSawtoothLFO final : public AbstractLFO
 {
 public:
     SimpleSawtoothLFO();

@@ -10,7 +10,7 @@
     in double precision, which stays within a few 1e-13 of sin(phase) between resynchronisations
     (every resyncInterval samples and at every phase or frequency change), far below the resolution
     of the single-precision output. */
-class SimpleSineLFO : public AbstractLFO
+class SimpleSineLFO final : public AbstractLFO
 {
 public:
     SimpleSineLFO();
@@ -24,7 +24,7 @@ public:
     {
         // Silent and staying silent: the output is 0 whatever the sine, so only the phase moves;
         // sin and cos are recomputed at the first audible sample.
-        if (! amplitude.isSmoothing() && amplitude.getTargetValue() == 0.0f)
+        if (isSilent())
         {
             advancePhase (phase, phaseIncrement);
             samplesToResync = 0;
@@ -49,6 +49,23 @@ public:
         }
 
         return amplitude.getNextValue() * v;
+    }
+
+    /** True while every output is 0 and stays 0: the amplitude rests at 0. */
+    bool isSilent() const noexcept { return ! amplitude.isSmoothing() && amplitude.getTargetValue() == 0.0f; }
+
+    /** Stands in for n calls of getNextSample while silent, whose outputs would all be 0: the phase
+        moves on in one step, within a few 1e-13 of n single steps. */
+    void skipSilent (int n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        phase += (double) n * phaseIncrement;
+        if (phase >= twoPi)
+            phase = std::fmod (phase, twoPi);
+
+        samplesToResync = 0;
     }
 
 private:

@@ -3,7 +3,7 @@
 #include "dsp/AbstractLFO.h"
 
 /** Square: +1 for the first half of the cycle, -1 for the second. */
-class SimpleSquareLFO : public AbstractLFO
+class SimpleSquareLFO final : public AbstractLFO
 {
 public:
     SimpleSquareLFO();

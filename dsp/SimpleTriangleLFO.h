@@ -3,7 +3,7 @@
 #include "dsp/AbstractLFO.h"
 
 /** Triangle: -1 at phase 0, +1 at pi, back to -1. */
-class SimpleTriangleLFO : public AbstractLFO
+class SimpleTriangleLFO final : public AbstractLFO
 {
 public:
     SimpleTriangleLFO();

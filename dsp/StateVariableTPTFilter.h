@@ -36,17 +36,58 @@ public:
         if (! active)
             return 0.0f;
 
+        refreshIfDirty();
+        core.step (x);
+        return *output;
+    }
+
+    /** The filter for a run of samples, its core copied into a local that the compiler keeps in
+        registers and written back when the run ends; settings are taken at the start of the run.
+        Nothing else may run the filter meanwhile. */
+    class Stepper
+    {
+    public:
+        explicit Stepper (StateVariableTPTFilter& f) noexcept
+            : filter (f)
+        {
+            f.refreshIfDirty();
+            core = f.core;
+            active = f.active;
+            output = f.output == &f.core.lp ? lowPass : (f.output == &f.core.bp ? bandPass : highPass);
+        }
+
+        ~Stepper() { filter.core = core; }
+
+        Stepper (const Stepper&) = delete;
+        Stepper& operator= (const Stepper&) = delete;
+
+        /** processSample */
+        forcedinline float process (float x) noexcept
+        {
+            if (! active)
+                return 0.0f;
+
+            core.step (x);
+            return output == lowPass ? core.lp : (output == bandPass ? core.bp : core.hp);
+        }
+
+    private:
+        StateVariableTPTFilter& filter;
+        StateVariableTPTCore core;
+        bool active;
+        int output;
+    };
+
+private:
+    void refreshIfDirty() noexcept
+    {
         if (dirty.load (std::memory_order_acquire))
         {
             dirty.store (false, std::memory_order_relaxed);
             updateCoefficients();
         }
-
-        core.step (x);
-        return *output;
     }
 
-private:
     void updateCoefficients() noexcept;
 
     double sampleRate = 44100.0;

@@ -266,6 +266,10 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     effectSlot.prepareToPlay (sampleRate, blockSize);
     saturationSlot.prepareToPlay (sampleRate, blockSize);
 
+    // Room for a block at twice the rate: the loop shapes its wet samples in runs.
+    oversampledBuffer.setSize (numChannels, 2 * juce::jmax (1, blockSize));
+    runBuffer.setSize (numRunChannels, juce::jmax (1, blockSize));
+    oversampledBuffer.clear();
     oversamplerL.reset();
     oversamplerR.reset();
 

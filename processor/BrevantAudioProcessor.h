@@ -4,6 +4,7 @@
 #include "dsp/AlignedMemory.h"
 #include "dsp/AbstractLFO.h"
 #include "dsp/ConvolutionEngine.h"
+#include "dsp/DelayLineLinearFiltRead.h"
 #include "dsp/EffectSlot.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterSlot.h"
@@ -186,10 +187,20 @@ private:
     /** The wet sample(s) through the filter (at the main location) and the saturation, at twice
         the rate while oversampling; the oversamplers' histories follow either way. */
     void shapeWetMono (float& x);
-    /** Writes the line's input less the feedback, through the expander, or steps the frozen loop. */
-    void writeOrFreeze (AbstractDelayLine& line, float input, float feedback, float detectorInput, int loopLength);
+    /** Writes the line's input less the feedback, through the expander. */
     void writeInput (AbstractDelayLine& line, float input, float feedback, float detectorInput);
-    void shapeWetStereo (float& left, float& right);
+    /** The stereo loop for the block's delay model (and its oscillator). */
+    template <typename Line>
+    void processStereoDelayWith (float* left, float* right, int numSamples);
+    /** The stereo loop in runs of samples: the lines' reads and the modulation line, the wet
+        samples' shaping, then the feedback and the writes, each over the whole run. */
+    template <typename Line, typename Oscillator>
+    void processStereoRuns (Line& lineL, Line& lineR, Oscillator& lfoL, Oscillator& lfoR, float* left, float* right,
+                            int numSamples);
+    /** A run of wet samples through the filter (at the main location) and the saturation, at twice
+        the rate while oversampling; the oversamplers' histories follow either way. */
+    void shapeWetRun (float* left, float* right, int n, bool shaping, bool filterIdle);
+    DelayLineLinearFiltRead& modulationLine (int channel);
     void applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs);
 
     // How far the lines' inputs follow ping-pong routing (0 or 1, ramped between on a mode change).
@@ -197,6 +208,17 @@ private:
 
     // The reverb stage is skipped while its level is 0; its history is cleared when it resumes.
     bool reverbResting = true;
+
+    // The delay loop's scratch for a run: the lines' reads and writes.
+    enum RunChannel
+    {
+        delayedL,
+        delayedR,
+        writtenL,
+        writtenR,
+        numRunChannels
+    };
+    juce::AudioBuffer<float> runBuffer;
 
     // Per-block settings of the delay loop.
     bool freezeOn = false;

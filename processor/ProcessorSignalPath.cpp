@@ -2,10 +2,17 @@
 // saturation and freeze, the insert effect, dry/wet mix, reverb, clip and output gain.
 #include "processor/BrevantAudioProcessor.h"
 
+#include "dsp/DelayLineLinearFiltRead.h"
+#include "dsp/DelayLineThiran1AllpassFade.h"
+#include "dsp/DelayLineZeroFade.h"
 #include "dsp/Limit.h"
+#include "dsp/SimpleSineLFO.h"
 #include "processor/ParameterTable.h"
 
 #include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -39,6 +46,20 @@ MainDelay mainDelay (float seconds, double sampleRate, float latency, int length
     const auto centre = (float) (modulationCentreSeconds * sampleRate);
     return { limitDelay (x - centre, length), juce::roundToInt (limitDelay (x, length)) };
 }
+
+// Where an idle filter modulation's follower listens in the loop, when it is idle.
+enum FilterFollower
+{
+    busy, // the filter slot runs in full, or not in the loop
+    idleAtMain,
+    idleInFeedback
+};
+
+/** Stands in for an idle follower where none listens. */
+struct NoFollower
+{
+    void detector (float) noexcept {}
+};
 
 void clipBlock (float* samples, int numSamples) noexcept
 {
@@ -228,49 +249,6 @@ inline void BrevantAudioProcessor::shapeWetMono (float& x)
     saturationSlot.processMonoSample (x);
 }
 
-inline void BrevantAudioProcessor::shapeWetStereo (float& left, float& right)
-{
-    if (oversamplingOn)
-    {
-        oversamplerL.processSamplesUp (&left, 1);
-        oversamplerR.processSamplesUp (&right, 1);
-        float* twiceL = oversampledBuffer.getWritePointer (0);
-        float* twiceR = oversampledBuffer.getWritePointer (1);
-
-        if (! filterInFeedback)
-        {
-            filterSlot.processStereoSample (twiceL[0], twiceR[0]);
-            filterSlot.processStereoSample (twiceL[1], twiceR[1]);
-        }
-
-        saturationSlot.processStereoSample (twiceL[0], twiceR[0]);
-        saturationSlot.processStereoSample (twiceL[1], twiceR[1]);
-        oversamplerL.processSamplesDown (&left, 1);
-        oversamplerR.processSamplesDown (&right, 1);
-        return;
-    }
-
-    float historyL = left, historyR = right;
-    oversamplerL.processSamplesUp (&historyL, 1);
-    oversamplerR.processSamplesUp (&historyR, 1);
-    oversamplerL.processSamplesDown (&historyL, 1);
-    oversamplerR.processSamplesDown (&historyR, 1);
-
-    if (! filterInFeedback)
-        filterSlot.processStereoSample (left, right);
-
-    saturationSlot.processStereoSample (left, right);
-}
-
-inline void BrevantAudioProcessor::writeOrFreeze (AbstractDelayLine& line, float input, float feedback,
-                                                  float detectorInput, int loopLength)
-{
-    if (freezeOn)
-        line.freezeStep (loopLength);
-    else
-        writeInput (line, input, feedback, detectorInput);
-}
-
 inline void BrevantAudioProcessor::writeInput (AbstractDelayLine& line, float input, float feedback,
                                                float detectorInput)
 {
@@ -325,12 +303,43 @@ void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
 
 void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int numSamples)
 {
-    auto* lineL = delayLines[0][delayLineType];
-    auto* lineR = delayLines[1][delayLineType];
-    auto* modLineL = modLines[0][modLineType];
-    auto* modLineR = modLines[1][modLineType];
-    auto* lfoL = lfos[0][lfoIndex];
-    auto* lfoR = lfos[1][lfoIndex];
+    // One loop per delay model and oscillator, chosen once per block, so that their calls bind
+    // statically and inline.
+    switch (delayLineType)
+    {
+        case DelayModel::oldDigital: processStereoDelayWith<DelayLineZeroFade> (left, right, numSamples); break;
+        case DelayModel::tape: processStereoDelayWith<DelayLineLinearFiltRead> (left, right, numSamples); break;
+        default: processStereoDelayWith<DelayLineThiran1AllpassFade> (left, right, numSamples); break;
+    }
+}
+
+template <typename Line>
+void BrevantAudioProcessor::processStereoDelayWith (float* left, float* right, int numSamples)
+{
+    auto& lineL = static_cast<Line&> (*delayLines[0][delayLineType]);
+    auto& lineR = static_cast<Line&> (*delayLines[1][delayLineType]);
+    auto* sineL = dynamic_cast<SimpleSineLFO*> (lfos[0][lfoIndex]);
+    auto* sineR = dynamic_cast<SimpleSineLFO*> (lfos[1][lfoIndex]);
+
+    if (sineL != nullptr && sineR != nullptr)
+        processStereoRuns (lineL, lineR, *sineL, *sineR, left, right, numSamples);
+    else
+        processStereoRuns (lineL, lineR, *lfos[0][lfoIndex], *lfos[1][lfoIndex], left, right, numSamples);
+}
+
+DelayLineLinearFiltRead& BrevantAudioProcessor::modulationLine (int channel)
+{
+    // The modulation line is always the smoothed, linearly interpolated model.
+    return static_cast<DelayLineLinearFiltRead&> (*modLines[(size_t) channel][modLineType]);
+}
+
+template <typename Line, typename Oscillator>
+void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscillator& lfoL, Oscillator& lfoR,
+                                               float* left, float* right, int numSamples)
+{
+    constexpr float notSettled = std::numeric_limits<float>::quiet_NaN();
+    auto& modLineL = modulationLine (0);
+    auto& modLineR = modulationLine (1);
     const float* dryL = dryBuffer.getReadPointer (0);
     const float* dryR = dryBuffer.getReadPointer (1);
     const double sampleRate = getSampleRate();
@@ -340,10 +349,10 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
     const bool routingRamping = pingPongShare.isSmoothing();
     const bool pingPong = pingPongShare.getTargetValue() == 1.0f;
 
-    const auto [dL, loopL] = mainDelay (getDelayTimeSeconds (0), sampleRate, latency, lineL->getLength());
-    const auto [dR, loopR] = mainDelay (getDelayTimeSeconds (1), sampleRate, latency, lineR->getLength());
-    const auto modLengthL = (float) modLineL->getLength();
-    const auto modLengthR = (float) modLineR->getLength();
+    const auto [dL, loopL] = mainDelay (getDelayTimeSeconds (0), sampleRate, latency, lineL.getLength());
+    const auto [dR, loopR] = mainDelay (getDelayTimeSeconds (1), sampleRate, latency, lineR.getLength());
+    const auto modLengthL = (float) modLineL.getLength();
+    const auto modLengthR = (float) modLineR.getLength();
     const auto modulationScale = (float) (modulationCentreSeconds * sampleRate);
 
     // Without a running ramp the feedback amounts are the ramps' targets for the whole block.
@@ -352,70 +361,320 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
     const float steadyOwnL = ownFeedback[0].getTargetValue(), steadyOwnR = ownFeedback[1].getTargetValue();
     const float steadyCrossL = crossFeedback[0].getTargetValue(), steadyCrossR = crossFeedback[1].getTargetValue();
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float vL = lfoL->getNextSample();
-        const float vR = lfoR->getNextSample();
-        // In single precision: within one rounding of the double-precision product, at a
-        // fraction of its cost per sample.
-        const float uL = (vL + 1.0f) * modulationScale;
-        const float uR = (vR + 1.0f) * modulationScale;
-        const float mL = limitOrLow (uL, 1.0f, modLengthL);
-        const float mR = limitOrLow (uR, 1.0f, modLengthR);
+    // What stays the same over the block is decided here, once.
+    filterSlot.applyPendingChange();
+    saturationSlot.applyPendingChange();
+    envelope.refreshIfDirty();
 
-        const float yL = lineL->readSample (dL);
-        const float yR = lineR->readSample (dR);
-        float xL = modLineL->readSample (mL);
-        float xR = modLineR->readSample (mR);
-        shapeWetStereo (xL, xR);
+    // The expander off and its gain at rest: only its detector moves.
+    const float restingGain = envelope.restingGain();
+    const bool expanderResting = restingGain == restingGain;
 
-        float inL, inR;
-        if (routingRamping)
+    // The modulation line at rest: its oscillators silent, its smoothers settled at the centre delay.
+    float modDelayL = notSettled, modDelayR = notSettled;
+    const float modRestL = limitOrLow (modulationScale, 1.0f, modLengthL);
+    const float modRestR = limitOrLow (modulationScale, 1.0f, modLengthR);
+    if constexpr (std::is_same_v<Oscillator, SimpleSineLFO>)
+        if (lfoL.isSilent() && lfoR.isSilent())
         {
-            const float share = pingPongShare.getNextValue();
-            inL = dryL[i] + share * ((dryL[i] + dryR[i]) * 0.5f - dryL[i]);
-            inR = dryR[i] + share * (xL - dryR[i]);
+            modDelayL = modLineL.settledDelay (modRestL);
+            modDelayR = modLineR.settledDelay (modRestR);
         }
-        else if (pingPong)
+    const bool modulationResting = modDelayL == modDelayL && modDelayR == modDelayR;
+
+    // A "Tape" line that has glided to its delay reads there without stepping its smoother.
+    float mainDelayL = notSettled, mainDelayR = notSettled;
+    if constexpr (std::is_same_v<Line, DelayLineLinearFiltRead>)
+    {
+        mainDelayL = lineL.settledDelay (dL);
+        mainDelayR = lineR.settledDelay (dR);
+    }
+    const bool mainResting = mainDelayL == mainDelayL && mainDelayR == mainDelayR;
+
+    // Pass-through: the wet samples stay as they are, the oversamplers' histories are brought up to
+    // date at the end, and an idle filter modulation only has its follower listen.
+    const bool shaping = oversamplingOn || filterSlot.getCurrentIndex() != 0 || saturationSlot.getCurrentIndex() != 0;
+    const bool filterIdle = filterSlot.isModulationIdle();
+    const bool followerOnlyAtMain = ! filterInFeedback && ! shaping && filterIdle;
+    const bool followerOnlyInFeedback = filterInFeedback && filterIdle && filterSlot.getCurrentIndex() == 0;
+
+    // A run of samples is read before any of its samples is written, so no run may be longer than
+    // the shortest delay of the loop; a loop being left (its first write rewrites the memory) and
+    // delays near the whole memory (their reads wrap round) go sample by sample.
+    int runLimit = numSamples;
+    if (! freezeOn)
+    {
+        const float shortest = juce::jmin (lineL.shortestDelay (dL), lineR.shortestDelay (dR));
+        const float longest = juce::jmax (lineL.longestDelay (dL), lineR.longestDelay (dR));
+        const bool readsWrap = ! (longest < (float) (juce::jmin (lineL.getLength(), lineR.getLength()) - 2));
+        runLimit = lineL.isLooping() || lineR.isLooping() || readsWrap || ! (shortest >= 3.0f)
+            ? 1
+            : juce::jmin (numSamples, (int) shortest - 2);
+    }
+
+    // The resting modulation line is written before it is read: no run may reach round its memory.
+    if (modulationResting)
+        runLimit = juce::jlimit (1, juce::jmax (1, runLimit),
+                                 (int) (juce::jmin (modLengthL - modDelayL, modLengthR - modDelayR)) - 3);
+
+    for (int start = 0; start < numSamples; start += runLimit)
+    {
+        const int runLength = juce::jmin (runLimit, numSamples - start);
+        float* runL = left + start;
+        float* runR = right + start;
+
+        if (modulationResting && ! freezeOn)
         {
-            inL = (dryL[i] + dryR[i]) * 0.5f;
-            inR = xL;
+            // The lines' reads for the whole run, into the modulation line, which gives the wet
+            // samples at its resting delay. Written before it is read: its reads reach only
+            // samples written before their own.
+            float* yL = runBuffer.getWritePointer (delayedL);
+            float* yR = runBuffer.getWritePointer (delayedR);
+            if constexpr (std::is_same_v<Line, DelayLineThiran1AllpassFade>)
+            {
+                Line::readPairRun (lineL, dL, yL, lineR, dR, yR, runLength);
+            }
+            else
+            {
+                lineL.readRunFrom (lineL.getWritePosition(), dL, yL, runLength);
+                lineR.readRunFrom (lineR.getWritePosition(), dR, yR, runLength);
+            }
+            const int modStartL = modLineL.getWritePosition(), modStartR = modLineR.getWritePosition();
+            modLineL.writeRun (yL, runLength);
+            modLineR.writeRun (yR, runLength);
+            modLineL.readRunFrom (modStartL, modRestL, runL, runLength);
+            modLineR.readRunFrom (modStartR, modRestR, runR, runLength);
         }
         else
         {
-            inL = dryL[i];
-            inR = dryR[i];
+            // Sample by sample: the lines' reads, each at the write position of its own sample,
+            // the moving modulation line, the frozen loops' steps.
+            const int writeStartL = delayWriteIndex[0], writeStartR = delayWriteIndex[1];
+            int wL = writeStartL, wR = writeStartR;
+
+            for (int i = 0; i < runLength; ++i)
+            {
+                if (! freezeOn)
+                {
+                    delayWriteIndex[0] = wL;
+                    delayWriteIndex[1] = wR;
+                }
+
+                float yL, yR;
+                if (mainResting)
+                {
+                    if constexpr (std::is_same_v<Line, DelayLineLinearFiltRead>)
+                    {
+                        yL = lineL.readAt (mainDelayL);
+                        yR = lineR.readAt (mainDelayR);
+                    }
+                }
+                else
+                {
+                    yL = lineL.readSample (dL);
+                    yR = lineR.readSample (dR);
+                }
+
+                float xL, xR;
+                if (modulationResting)
+                {
+                    xL = modLineL.readAt (modDelayL);
+                    xR = modLineR.readAt (modDelayR);
+                }
+                else
+                {
+                    const float vL = lfoL.getNextSample();
+                    const float vR = lfoR.getNextSample();
+                    // In single precision: within one rounding of the double-precision product, at
+                    // a fraction of its cost per sample.
+                    const float uL = (vL + 1.0f) * modulationScale;
+                    const float uR = (vR + 1.0f) * modulationScale;
+                    xL = modLineL.readSample (limitOrLow (uL, 1.0f, modLengthL));
+                    xR = modLineR.readSample (limitOrLow (uR, 1.0f, modLengthR));
+                }
+
+                if (freezeOn)
+                {
+                    lineL.freezeStep (loopL);
+                    lineR.freezeStep (loopR);
+                }
+                else
+                {
+                    wL = wL > 0 ? wL - 1 : lineL.getLength() - 1;
+                    wR = wR > 0 ? wR - 1 : lineR.getLength() - 1;
+                }
+
+                modLineL.writeSample (yL);
+                modLineR.writeSample (yR);
+                runL[i] = xL;
+                runR[i] = xR;
+            }
+
+            if (! freezeOn)
+            {
+                delayWriteIndex[0] = writeStartL;
+                delayWriteIndex[1] = writeStartR;
+            }
         }
 
-        float oL = steadyOwnL, cL = steadyCrossL, oR = steadyOwnR, cR = steadyCrossR;
-        if (feedbackRamping)
+        shapeWetRun (runL, runR, runLength, shaping, filterIdle);
+
+        // The feedback and the lines' writes, through the expander. The followers step with their
+        // states in locals (registers) over the run: the expander's detector once per line
+        // written, an idle filter modulation's once per sample.
+        auto feedbackAndWrite = [&] (auto filterFollowerAt, auto makeFilterFollower)
         {
-            oL = ownFeedback[0].getNextValue();
-            cL = crossFeedback[0].getNextValue();
-            oR = ownFeedback[1].getNextValue();
-            cR = crossFeedback[1].getNextValue();
-        }
-        float fbL = xR * cL + xL * oL;
-        float fbR = xR * oR + xL * cR;
+            constexpr int followerAt = decltype (filterFollowerAt)::value;
+            EnvelopeFollower::Stepper expander (envelope);
+            auto filterFollower = makeFilterFollower();
+            float* writeL = runBuffer.getWritePointer (writtenL);
+            float* writeR = runBuffer.getWritePointer (writtenR);
 
-        if (filterInFeedback)
-            filterSlot.processStereoSample (fbL, fbR);
+            // Copies, so that the loop holds them in registers rather than reading them through
+            // the closure after every store.
+            const float* const wetL = runL;
+            const float* const wetR = runR;
+            const float* const inputL = dryL + start;
+            const float* const inputR = dryR + start;
+            const int count = runLength;
+            const bool frozen = freezeOn, resting = expanderResting, crossFading = routingRamping;
+            const bool pingPongRouting = pingPong, feedbackRamps = feedbackRamping;
+            const bool filterOnFeedback = filterInFeedback;
+            const float rest = restingGain;
+            const float ownL = steadyOwnL, ownR = steadyOwnR, crossL = steadyCrossL, crossR = steadyCrossR;
 
-        const float detectorInput = (inL + inR) * 0.5f;
+            for (int i = 0; i < count; ++i)
+            {
+                const float xL = wetL[i], xR = wetR[i];
+                const float drL = inputL[i], drR = inputR[i];
 
-        writeOrFreeze (*lineL, inL, fbL, detectorInput, loopL);
-        modLineL->writeSample (yL);
-        left[i] = xL;
+                float inL, inR;
+                if (crossFading)
+                {
+                    const float share = pingPongShare.getNextValue();
+                    inL = drL + share * ((drL + drR) * 0.5f - drL);
+                    inR = drR + share * (xL - drR);
+                }
+                else if (pingPongRouting)
+                {
+                    inL = (drL + drR) * 0.5f;
+                    inR = xL;
+                }
+                else
+                {
+                    inL = drL;
+                    inR = drR;
+                }
 
-        writeOrFreeze (*lineR, inR, fbR, detectorInput, loopR);
-        modLineR->writeSample (yR);
-        right[i] = xR;
+                float oL = ownL, cL = crossL, oR = ownR, cR = crossR;
+                if (feedbackRamps)
+                {
+                    oL = ownFeedback[0].getNextValue();
+                    cL = crossFeedback[0].getNextValue();
+                    oR = ownFeedback[1].getNextValue();
+                    cR = crossFeedback[1].getNextValue();
+                }
+                float fbL = xR * cL + xL * oL;
+                float fbR = xR * oR + xL * cR;
+
+                if constexpr (followerAt == idleInFeedback)
+                    filterFollower.detector ((fbL + fbR) * 0.5f);
+                else if constexpr (followerAt == idleAtMain)
+                    filterFollower.detector ((xL + xR) * 0.5f);
+                else if (filterOnFeedback)
+                    filterSlot.processStereoSample (fbL, fbR);
+
+                if (frozen)
+                    continue;
+
+                const float detectorInput = (inL + inR) * 0.5f;
+                float gainL = rest, gainR = rest;
+                if (resting)
+                {
+                    expander.detector (detectorInput);
+                    expander.detector (detectorInput);
+                }
+                else
+                {
+                    gainL = expander.expanderGain (detectorInput);
+                    gainR = expander.expanderGain (detectorInput);
+                }
+
+                writeL[i] = finiteOrZero (gainL * inL - fbL);
+                writeR[i] = finiteOrZero (gainR * inR - fbR);
+            }
+
+            if (! frozen)
+            {
+                lineL.writeRun (writeL, count);
+                lineR.writeRun (writeR, count);
+            }
+        };
+
+        auto idleFollower = [this] { return filterSlot.idleFollower(); };
+        if (followerOnlyInFeedback)
+            feedbackAndWrite (std::integral_constant<int, idleInFeedback>(), idleFollower);
+        else if (followerOnlyAtMain)
+            feedbackAndWrite (std::integral_constant<int, idleAtMain>(), idleFollower);
+        else
+            feedbackAndWrite (std::integral_constant<int, busy>(), [] { return NoFollower(); });
     }
 
-    lineL->flushDenormals();
-    modLineL->flushDenormals();
-    lineR->flushDenormals();
-    modLineR->flushDenormals();
+    if constexpr (std::is_same_v<Oscillator, SimpleSineLFO>)
+        if (modulationResting)
+        {
+            lfoL.skipSilent (numSamples);
+            lfoR.skipSilent (numSamples);
+        }
+
+    if (followerOnlyAtMain || followerOnlyInFeedback)
+        filterSlot.finishIdle (numSamples);
+
+    if (! shaping)
+    {
+        oversamplerL.keepHistory (left, numSamples);
+        oversamplerR.keepHistory (right, numSamples);
+    }
+
+    lineL.flushDenormals();
+    modLineL.flushDenormals();
+    lineR.flushDenormals();
+    modLineR.flushDenormals();
+}
+
+void BrevantAudioProcessor::shapeWetRun (float* left, float* right, int n, bool shaping, bool filterIdle)
+{
+    if (oversamplingOn)
+    {
+        oversamplerL.processSamplesUp (left, n);
+        oversamplerR.processSamplesUp (right, n);
+        float* twiceL = oversampledBuffer.getWritePointer (0);
+        float* twiceR = oversampledBuffer.getWritePointer (1);
+
+        if (! filterInFeedback)
+            filterSlot.processStereoBlock (twiceL, twiceR, 2 * n);
+
+        saturationSlot.processStereoBlock (twiceL, twiceR, 2 * n);
+        oversamplerL.processSamplesDown (left, n);
+        oversamplerR.processSamplesDown (right, n);
+        return;
+    }
+
+    if (shaping)
+    {
+        oversamplerL.keepHistory (left, n);
+        oversamplerR.keepHistory (right, n);
+
+        if (! filterInFeedback)
+            filterSlot.processStereoBlock (left, right, n);
+
+        saturationSlot.processStereoBlock (left, right, n);
+        return;
+    }
+
+    // "No FX" in both slots: only a moving filter modulation has anything to do.
+    if (! filterInFeedback && ! filterIdle)
+        filterSlot.processStereoBlock (left, right, n);
 }
 
 void BrevantAudioProcessor::applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs)
@@ -430,9 +689,7 @@ void BrevantAudioProcessor::applyInsertEffect (juce::AudioBuffer<float>& buffer,
     }
     else
     {
-        float* right = buffer.getWritePointer (1);
-        for (int i = 0; i < n; ++i)
-            effectSlot.processStereoSample (left[i], right[i]);
+        effectSlot.processStereoBlock (left, buffer.getWritePointer (1), n);
     }
 
     effectSlot.processEndOfBlock();

@@ -101,6 +101,11 @@ void AnodeFilter::processStereoSample (float& left, float& right)
     right = filters[1].processSample (inputGain * right);
 }
 
+void AnodeFilter::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void AnodeFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();

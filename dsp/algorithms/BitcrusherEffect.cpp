@@ -113,6 +113,11 @@ void BitcrusherEffect::processStereoSample (float& left, float& right)
     right = toneFilters[1].processSample (latchedRight);
 }
 
+void BitcrusherEffect::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void BitcrusherEffect::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -81,6 +81,27 @@ void DualLPHPFilter::processStereoSample (float& left, float& right)
     right = processChannel (1, right);
 }
 
+void DualLPHPFilter::processStereoBlock (float* left, float* right, int n)
+{
+    updateIfNeeded();
+
+    if (slope == sixDbPerOctave)
+    {
+        processStereoRun (*this, left, right, n);
+        return;
+    }
+
+    // The four recursions interleaved, their states in registers: each waits on its own latency.
+    StateVariableTPTFilter::Stepper highPassL (highPassSvf[0]), lowPassL (lowPassSvf[0]);
+    StateVariableTPTFilter::Stepper highPassR (highPassSvf[1]), lowPassR (lowPassSvf[1]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = lowPassL.process (highPassL.process (left[i]));
+        right[i] = lowPassR.process (highPassR.process (right[i]));
+    }
+}
+
 void DualLPHPFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -78,6 +78,11 @@ void DualLSHSFilter::processStereoSample (float& left, float& right)
     right = highShelf[1].processSample (lowShelf[1].processSample (right));
 }
 
+void DualLSHSFilter::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void DualLSHSFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -12,5 +12,6 @@ public:
     static float clip (float x) noexcept { return x > 1.0f ? 1.0f : (x >= -1.0f ? x : -1.0f); }
 
     void processStereoSample (float& left, float& right) override;
+    void processStereoBlock (float* left, float* right, int n) override;
     void processMonoSample (float& sample) override;
 };

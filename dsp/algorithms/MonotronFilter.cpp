@@ -103,6 +103,11 @@ void MonotronFilter::processStereoSample (float& left, float& right)
     right = processChannel (right, states[rightChannel]);
 }
 
+void MonotronFilter::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void MonotronFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -11,4 +11,5 @@ public:
     void prepareToPlay (double, int) override {}
     void processStereoSample (float&, float&) override {}
     void processMonoSample (float&) override {}
+    void processStereoBlock (float*, float*, int) override {}
 };

@@ -14,6 +14,11 @@ void SoftClipperEffect::processStereoSample (float& left, float& right)
     right = saturateRational (right);
 }
 
+void SoftClipperEffect::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void SoftClipperEffect::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -9,5 +9,6 @@ public:
     SoftClipperEffect();
 
     void processStereoSample (float& left, float& right) override;
+    void processStereoBlock (float* left, float* right, int n) override;
     void processMonoSample (float& sample) override;
 };

@@ -113,6 +113,11 @@ void StdPhaserEffect::processStereoSample (float& left, float& right)
     right = d * right + w * yR;
 }
 
+void StdPhaserEffect::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void StdPhaserEffect::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -15,6 +15,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void processStereoSample (float& left, float& right) override;
+    void processStereoBlock (float* left, float* right, int n) override;
     void processMonoSample (float& sample) override;
     void processEndOfBlock() override;
     void updateParameters (const float* modulation) override;

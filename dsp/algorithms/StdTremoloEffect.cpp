@@ -54,6 +54,11 @@ void StdTremoloEffect::processStereoSample (float& left, float& right)
     right *= 1.0f + smootherRight.processLowPassSample (oR);
 }
 
+void StdTremoloEffect::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void StdTremoloEffect::processMonoSample (float& sample)
 {
     updateIfNeeded();

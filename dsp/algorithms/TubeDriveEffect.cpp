@@ -101,6 +101,11 @@ void TubeDriveEffect::processStereoSample (float& left, float& right)
     right = toneFilters[1].processSample (processStage (stages[1], right, gi, go));
 }
 
+void TubeDriveEffect::processStereoBlock (float* left, float* right, int n)
+{
+    processStereoRun (*this, left, right, n);
+}
+
 void TubeDriveEffect::processMonoSample (float& sample)
 {
     updateIfNeeded();

@@ -162,6 +162,24 @@ protected:
         return p;
     }
 
+    /** readRunFrom of a model: its steady reader when reads are steady, readEach otherwise. */
+    template <typename Line>
+    static void readRunWith (Line& line, int writeStart, float delaySamples, float* out, int n) noexcept
+    {
+        if (! line.readsSteadilyAt (delaySamples))
+        {
+            readEach (line, writeStart, delaySamples, out, n);
+            return;
+        }
+
+        typename Line::SteadyReader reader (line, writeStart, delaySamples);
+
+        for (int i = 0; i < n; ++i)
+            out[i] = reader.next();
+
+        reader.keep();
+    }
+
     /** readSample for each of n samples, each at the write position its sample has (writeStart,
         then one less per sample), before any of them is written: the reads of a run of samples,
         taken before the run's writes. */

@@ -54,16 +54,54 @@ public:
         return newer + (older - newer) * fraction;
     }
 
-    /** The next n reads at delaySamples for the samples written from writeStart on, taken before
-        any of them is written (delaySamples at least n + 2). */
-    void readRunFrom (int writeStart, float delaySamples, float* out, int n) noexcept
+    /** True when the smoother rests at this delay (settledDelay), so that reads need no step. */
+    bool readsSteadilyAt (float delaySamples) const noexcept
     {
         const float settled = settledDelay (delaySamples);
+        return settled == settled && ! isLoopingWithin();
+    }
 
-        if (settled == settled && ! isLoopingWithin())
-            readRunAt (writeStart, settled, out, n);
-        else
-            readEach (*this, writeStart, delaySamples, out, n);
+    /** readSample for the samples written from writeStart on while reads are steady
+        (readsSteadilyAt), with the position in a register. Each sample's older neighbour is the
+        previous sample's newer one (reads are at least one sample old), so one sample is loaded
+        per read. */
+    class SteadyReader
+    {
+    public:
+        SteadyReader (DelayLineLinearFiltRead& line, int writeStart, float delaySamples) noexcept
+            : data (line.buffer->getReadPointer (0)),
+              length (line.length)
+        {
+            const float delay = line.settledDelay (delaySamples);
+            const int whole = (int) delay;
+            fraction = delay - (float) whole;
+            position = line.wrap (whole + writeStart);
+            olderSample = data[line.older (position)];
+        }
+
+        forcedinline float next() noexcept
+        {
+            const float newerSample = data[position];
+            const float sample = newerSample + (olderSample - newerSample) * fraction;
+            olderSample = newerSample;
+            position = position > 0 ? position - 1 : length - 1;
+            return sample;
+        }
+
+        void keep() noexcept {}
+
+    private:
+        const float* data;
+        int length, position = 0;
+        float fraction = 0.0f, olderSample = 0.0f;
+    };
+
+    /** The next n reads at delaySamples for the samples written from writeStart on, taken before
+        any of them is written (delaySamples at least n + 2; a resting modulation line's at least 1
+        when it has been written first). */
+    void readRunFrom (int writeStart, float delaySamples, float* out, int n) noexcept
+    {
+        readRunWith (*this, writeStart, delaySamples, out, n);
     }
 
     /** The shortest delay the next reads at delaySamples may take (the smoother never overshoots),
@@ -76,29 +114,6 @@ public:
 
 private:
     static constexpr float minimumSlewHz = 0.1f;
-
-    /** n reads at a delay the smoother has settled at (settledDelay), for the samples written from
-        writeStart on. */
-    void readRunAt (int writeStart, float delay, float* out, int n) const noexcept
-    {
-        const int whole = (int) delay;
-        const float fraction = delay - (float) whole;
-        // Each sample's older neighbour is the previous sample's newer one.
-        const float* data = buffer->getReadPointer (0);
-        const int start = wrap (whole + writeStart);
-        float olderSample = data[older (start)];
-
-        forEachStretch (start, n,
-                        [&] (int i, int p, int count)
-                        {
-                            for (int j = 0; j < count; ++j)
-                            {
-                                const float newerSample = data[p - j];
-                                out[i + j] = newerSample + (olderSample - newerSample) * fraction;
-                                olderSample = newerSample;
-                            }
-                        });
-    }
 
     OnePoleTPTFilter slewFilter;
 };

@@ -30,37 +30,55 @@ public:
         return fade.blend (oldTap, newTap);
     }
 
+    /** True when reads at this delay start no fade and take the current tap as it is. */
+    bool readsSteadilyAt (float delaySamples) const noexcept
+    {
+        return ! fade.isFading() && ! (delaySamples < fade.getNewDelay() || delaySamples > fade.getNewDelay())
+            && taps[1].delay == delaySamples && ! isLoopingWithin();
+    }
+
+    /** readSample for the samples written from writeStart on while reads are steady
+        (readsSteadilyAt): the allpass with its state and the position in registers; keep() puts
+        the state back. Each sample's older neighbour is the previous sample's newer one (the tap
+        is always more than one sample old), so one sample is loaded per read. */
+    class SteadyReader
+    {
+    public:
+        SteadyReader (DelayLineThiran1AllpassFade& l, int writeStart, float) noexcept
+            : line (l),
+              data (l.buffer->getReadPointer (0)),
+              length (l.length),
+              position (l.wrap (l.taps[1].whole + writeStart)),
+              k (l.taps[1].k),
+              state (l.allpassState[1]),
+              olderSample (data[l.older (position)])
+        {
+        }
+
+        forcedinline float next() noexcept
+        {
+            // y[t] = k x[t] + x[t-1] - k y[t-1] on the samples at delay `whole`, as readTap.
+            const float newerSample = data[position];
+            state = k * (newerSample - state) + olderSample;
+            olderSample = newerSample;
+            position = position > 0 ? position - 1 : length - 1;
+            return state;
+        }
+
+        void keep() noexcept { line.allpassState[1] = state; }
+
+    private:
+        DelayLineThiran1AllpassFade& line;
+        const float* data;
+        int length, position;
+        float k, state, olderSample;
+    };
+
     /** The next n reads at delaySamples for the samples written from writeStart on, taken before
         any of them is written (delaySamples at least n + 2). */
     void readRunFrom (int writeStart, float delaySamples, float* out, int n) noexcept
     {
-        if (! isSteadyAt (delaySamples))
-        {
-            readEach (*this, writeStart, delaySamples, out, n);
-            return;
-        }
-
-        // A steady tap: the allpass over the memory, its state in a register. Each sample's older
-        // neighbour is the previous sample's newer one.
-        const float* data = buffer->getReadPointer (0);
-        const float k = taps[1].k;
-        float state = allpassState[1];
-        const int start = wrap (taps[1].whole + writeStart);
-        float olderSample = data[older (start)];
-
-        forEachStretch (start, n,
-                        [&] (int i, int p, int count)
-                        {
-                            for (int j = 0; j < count; ++j)
-                            {
-                                const float newerSample = data[p - j];
-                                state = k * (newerSample - state) + olderSample;
-                                olderSample = newerSample;
-                                out[i + j] = state;
-                            }
-                        });
-
-        allpassState[1] = state;
+        readRunWith (*this, writeStart, delaySamples, out, n);
     }
 
     /** readRunFrom of two lines (a stereo pair) from their write positions, their allpass
@@ -68,36 +86,23 @@ public:
     static void readPairRun (DelayLineThiran1AllpassFade& a, float delayA, float* outA, DelayLineThiran1AllpassFade& b,
                              float delayB, float* outB, int n) noexcept
     {
-        if (! a.isSteadyAt (delayA) || ! b.isSteadyAt (delayB))
+        if (! a.readsSteadilyAt (delayA) || ! b.readsSteadilyAt (delayB))
         {
             a.readRunFrom (a.getWritePosition(), delayA, outA, n);
             b.readRunFrom (b.getWritePosition(), delayB, outB, n);
             return;
         }
 
-        const float* dataA = a.buffer->getReadPointer (0);
-        const float* dataB = b.buffer->getReadPointer (0);
-        const float kA = a.taps[1].k, kB = b.taps[1].k;
-        float stateA = a.allpassState[1], stateB = b.allpassState[1];
-        int pA = a.wrap (a.taps[1].whole + a.getWritePosition());
-        int pB = b.wrap (b.taps[1].whole + b.getWritePosition());
-        float olderA = dataA[a.older (pA)], olderB = dataB[b.older (pB)];
+        SteadyReader readerA (a, a.getWritePosition(), delayA), readerB (b, b.getWritePosition(), delayB);
 
         for (int i = 0; i < n; ++i)
         {
-            const float newerA = dataA[pA], newerB = dataB[pB];
-            stateA = kA * (newerA - stateA) + olderA;
-            stateB = kB * (newerB - stateB) + olderB;
-            olderA = newerA;
-            olderB = newerB;
-            outA[i] = stateA;
-            outB[i] = stateB;
-            pA = a.newer (pA);
-            pB = b.newer (pB);
+            outA[i] = readerA.next();
+            outB[i] = readerB.next();
         }
 
-        a.allpassState[1] = stateA;
-        b.allpassState[1] = stateB;
+        readerA.keep();
+        readerB.keep();
     }
 
     /** The shortest delay the next reads at delaySamples may take, for a run of reads made before
@@ -124,13 +129,6 @@ private:
     };
 
     Tap tapFor (float delay) const noexcept;
-
-    /** True when a read at this delay starts no fade and takes the current tap as it is. */
-    bool isSteadyAt (float delaySamples) const noexcept
-    {
-        return ! fade.isFading() && ! (delaySamples < fade.getNewDelay() || delaySamples > fade.getNewDelay())
-            && taps[1].delay == delaySamples && ! isLoopingWithin();
-    }
     /** One allpass-interpolated tap at a delay; updates the tap's allpass state. */
     float readTap (float delay, Tap& tap, float& state) noexcept
     {

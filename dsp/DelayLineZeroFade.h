@@ -25,25 +25,44 @@ public:
         return fade.blend (delayedSample (oldWhole), delayedSample (newWhole));
     }
 
+    /** True when reads at this delay start no fade: each is one sample of the memory. */
+    bool readsSteadilyAt (float delaySamples) const noexcept
+    {
+        return ! fade.isFading() && ! (delaySamples < fade.getNewDelay() || delaySamples > fade.getNewDelay())
+            && ! isLoopingWithin();
+    }
+
+    /** readSample for the samples written from writeStart on while reads are steady
+        (readsSteadilyAt), with the position in a register. */
+    class SteadyReader
+    {
+    public:
+        SteadyReader (DelayLineZeroFade& line, int writeStart, float) noexcept
+            : data (line.buffer->getReadPointer (0)),
+              length (line.length),
+              position (line.wrap (line.newWhole + writeStart))
+        {
+        }
+
+        forcedinline float next() noexcept
+        {
+            const float sample = data[position];
+            position = position > 0 ? position - 1 : length - 1;
+            return sample;
+        }
+
+        void keep() noexcept {}
+
+    private:
+        const float* data;
+        int length, position;
+    };
+
     /** The next n reads at delaySamples for the samples written from writeStart on, taken before
         any of them is written (delaySamples at least n + 2). */
     void readRunFrom (int writeStart, float delaySamples, float* out, int n) noexcept
     {
-        // A steady tap is a plain copy of the memory.
-        if (fade.isFading() || delaySamples < fade.getNewDelay() || delaySamples > fade.getNewDelay()
-            || isLoopingWithin())
-        {
-            readEach (*this, writeStart, delaySamples, out, n);
-            return;
-        }
-
-        const float* data = buffer->getReadPointer (0);
-        forEachStretch (wrap (newWhole + writeStart), n,
-                        [data, out] (int i, int p, int count)
-                        {
-                            for (int k = 0; k < count; ++k)
-                                out[i + k] = data[p - k];
-                        });
+        readRunWith (*this, writeStart, delaySamples, out, n);
     }
 
     /** The shortest delay the next reads at delaySamples may take, for a run of reads made before

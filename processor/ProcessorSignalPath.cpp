@@ -417,6 +417,99 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         runLimit = juce::jlimit (1, juce::jmax (1, runLimit),
                                  (int) (juce::jmin (modLengthL - modDelayL, modLengthR - modDelayR)) - 3);
 
+    // The feedback and the lines' inputs, through the expander, for count samples: wet (i, xL, xR)
+    // gives sample i's wet samples, write (i, l, r) takes the lines' inputs. The followers step
+    // with their states in locals (registers): the expander's detector once per line written, an
+    // idle filter modulation's once per sample.
+    auto feedbackAndWrite = [&] (auto filterFollowerAt, auto makeFilterFollower, const float* dryRunL,
+                                 const float* dryRunR, int count, auto&& wet, auto&& write)
+    {
+        constexpr int followerAt = decltype (filterFollowerAt)::value;
+        EnvelopeFollower::Stepper expander (envelope);
+        auto filterFollower = makeFilterFollower();
+
+        // Copies, so that the loop holds them in registers rather than reading them through the
+        // closure after every store.
+        const bool frozen = freezeOn, resting = expanderResting, crossFading = routingRamping;
+        const bool pingPongRouting = pingPong, feedbackRamps = feedbackRamping;
+        const bool filterOnFeedback = filterInFeedback;
+        const float rest = restingGain;
+        const float ownL = steadyOwnL, ownR = steadyOwnR, crossL = steadyCrossL, crossR = steadyCrossR;
+
+        for (int i = 0; i < count; ++i)
+        {
+            float xL, xR;
+            wet (i, xL, xR);
+            const float drL = dryRunL[i], drR = dryRunR[i];
+
+            float inL, inR;
+            if (crossFading)
+            {
+                const float share = pingPongShare.getNextValue();
+                inL = drL + share * ((drL + drR) * 0.5f - drL);
+                inR = drR + share * (xL - drR);
+            }
+            else if (pingPongRouting)
+            {
+                inL = (drL + drR) * 0.5f;
+                inR = xL;
+            }
+            else
+            {
+                inL = drL;
+                inR = drR;
+            }
+
+            float oL = ownL, cL = crossL, oR = ownR, cR = crossR;
+            if (feedbackRamps)
+            {
+                oL = ownFeedback[0].getNextValue();
+                cL = crossFeedback[0].getNextValue();
+                oR = ownFeedback[1].getNextValue();
+                cR = crossFeedback[1].getNextValue();
+            }
+            float fbL = xR * cL + xL * oL;
+            float fbR = xR * oR + xL * cR;
+
+            if constexpr (followerAt == idleInFeedback)
+                filterFollower.detector ((fbL + fbR) * 0.5f);
+            else if constexpr (followerAt == idleAtMain)
+                filterFollower.detector ((xL + xR) * 0.5f);
+            else if (filterOnFeedback)
+                filterSlot.processStereoSample (fbL, fbR);
+
+            if (frozen)
+                continue;
+
+            const float detectorInput = (inL + inR) * 0.5f;
+            float gainL = rest, gainR = rest;
+            if (resting)
+            {
+                expander.detector (detectorInput);
+                expander.detector (detectorInput);
+            }
+            else
+            {
+                gainL = expander.expanderGain (detectorInput);
+                gainR = expander.expanderGain (detectorInput);
+            }
+
+            write (i, finiteOrZero (gainL * inL - fbL), finiteOrZero (gainR * inR - fbR));
+        }
+    };
+
+    // With the follower an idle filter modulation needs, if any.
+    auto withFilterFollower = [&] (auto&& run)
+    {
+        auto idleFollower = [this] { return filterSlot.idleFollower(); };
+        if (followerOnlyInFeedback)
+            run (std::integral_constant<int, idleInFeedback>(), idleFollower);
+        else if (followerOnlyAtMain)
+            run (std::integral_constant<int, idleAtMain>(), idleFollower);
+        else
+            run (std::integral_constant<int, busy>(), [] { return NoFollower(); });
+    };
+
     for (int start = 0; start < numSamples; start += runLimit)
     {
         const int runLength = juce::jmin (runLimit, numSamples - start);
@@ -519,105 +612,31 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
 
         shapeWetRun (runL, runR, runLength, shaping, filterIdle);
 
-        // The feedback and the lines' writes, through the expander. The followers step with their
-        // states in locals (registers) over the run: the expander's detector once per line
-        // written, an idle filter modulation's once per sample.
-        auto feedbackAndWrite = [&] (auto filterFollowerAt, auto makeFilterFollower)
+        // The feedback and the lines' writes, through the expander.
+        float* writeL = runBuffer.getWritePointer (writtenL);
+        float* writeR = runBuffer.getWritePointer (writtenR);
+        withFilterFollower (
+            [&] (auto followerAt, auto makeFollower)
+            {
+                feedbackAndWrite (
+                    followerAt, makeFollower, dryL + start, dryR + start, runLength,
+                    [runL, runR] (int i, float& xL, float& xR)
+                    {
+                        xL = runL[i];
+                        xR = runR[i];
+                    },
+                    [writeL, writeR] (int i, float l, float r)
+                    {
+                        writeL[i] = l;
+                        writeR[i] = r;
+                    });
+            });
+
+        if (! freezeOn)
         {
-            constexpr int followerAt = decltype (filterFollowerAt)::value;
-            EnvelopeFollower::Stepper expander (envelope);
-            auto filterFollower = makeFilterFollower();
-            float* writeL = runBuffer.getWritePointer (writtenL);
-            float* writeR = runBuffer.getWritePointer (writtenR);
-
-            // Copies, so that the loop holds them in registers rather than reading them through
-            // the closure after every store.
-            const float* const wetL = runL;
-            const float* const wetR = runR;
-            const float* const inputL = dryL + start;
-            const float* const inputR = dryR + start;
-            const int count = runLength;
-            const bool frozen = freezeOn, resting = expanderResting, crossFading = routingRamping;
-            const bool pingPongRouting = pingPong, feedbackRamps = feedbackRamping;
-            const bool filterOnFeedback = filterInFeedback;
-            const float rest = restingGain;
-            const float ownL = steadyOwnL, ownR = steadyOwnR, crossL = steadyCrossL, crossR = steadyCrossR;
-
-            for (int i = 0; i < count; ++i)
-            {
-                const float xL = wetL[i], xR = wetR[i];
-                const float drL = inputL[i], drR = inputR[i];
-
-                float inL, inR;
-                if (crossFading)
-                {
-                    const float share = pingPongShare.getNextValue();
-                    inL = drL + share * ((drL + drR) * 0.5f - drL);
-                    inR = drR + share * (xL - drR);
-                }
-                else if (pingPongRouting)
-                {
-                    inL = (drL + drR) * 0.5f;
-                    inR = xL;
-                }
-                else
-                {
-                    inL = drL;
-                    inR = drR;
-                }
-
-                float oL = ownL, cL = crossL, oR = ownR, cR = crossR;
-                if (feedbackRamps)
-                {
-                    oL = ownFeedback[0].getNextValue();
-                    cL = crossFeedback[0].getNextValue();
-                    oR = ownFeedback[1].getNextValue();
-                    cR = crossFeedback[1].getNextValue();
-                }
-                float fbL = xR * cL + xL * oL;
-                float fbR = xR * oR + xL * cR;
-
-                if constexpr (followerAt == idleInFeedback)
-                    filterFollower.detector ((fbL + fbR) * 0.5f);
-                else if constexpr (followerAt == idleAtMain)
-                    filterFollower.detector ((xL + xR) * 0.5f);
-                else if (filterOnFeedback)
-                    filterSlot.processStereoSample (fbL, fbR);
-
-                if (frozen)
-                    continue;
-
-                const float detectorInput = (inL + inR) * 0.5f;
-                float gainL = rest, gainR = rest;
-                if (resting)
-                {
-                    expander.detector (detectorInput);
-                    expander.detector (detectorInput);
-                }
-                else
-                {
-                    gainL = expander.expanderGain (detectorInput);
-                    gainR = expander.expanderGain (detectorInput);
-                }
-
-                writeL[i] = finiteOrZero (gainL * inL - fbL);
-                writeR[i] = finiteOrZero (gainR * inR - fbR);
-            }
-
-            if (! frozen)
-            {
-                lineL.writeRun (writeL, count);
-                lineR.writeRun (writeR, count);
-            }
-        };
-
-        auto idleFollower = [this] { return filterSlot.idleFollower(); };
-        if (followerOnlyInFeedback)
-            feedbackAndWrite (std::integral_constant<int, idleInFeedback>(), idleFollower);
-        else if (followerOnlyAtMain)
-            feedbackAndWrite (std::integral_constant<int, idleAtMain>(), idleFollower);
-        else
-            feedbackAndWrite (std::integral_constant<int, busy>(), [] { return NoFollower(); });
+            lineL.writeRun (writeL, runLength);
+            lineR.writeRun (writeR, runLength);
+        }
     }
 
     if constexpr (std::is_same_v<Oscillator, SimpleSineLFO>)

@@ -417,12 +417,11 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         runLimit = juce::jlimit (1, juce::jmax (1, runLimit),
                                  (int) (juce::jmin (modLengthL - modDelayL, modLengthR - modDelayR)) - 3);
 
-    // The feedback and the lines' inputs, through the expander, for count samples: wet (i, xL, xR)
-    // gives sample i's wet samples, write (i, l, r) takes the lines' inputs. The followers step
-    // with their states in locals (registers): the expander's detector once per line written, an
-    // idle filter modulation's once per sample.
-    auto feedbackAndWrite = [&] (auto filterFollowerAt, auto makeFilterFollower, const float* dryRunL,
-                                 const float* dryRunR, int count, auto&& wet, auto&& write)
+    // The feedback and the lines' inputs of count samples, through the expander, from the wet
+    // samples and the dry input. The followers step with their states in locals (registers): the
+    // expander's detector once per line written, an idle filter modulation's once per sample.
+    auto feedbackAndInputs = [&] (auto filterFollowerAt, auto makeFilterFollower, const float* wetL, const float* wetR,
+                                  const float* dryRunL, const float* dryRunR, float* inputL, float* inputR, int count)
     {
         constexpr int followerAt = decltype (filterFollowerAt)::value;
         EnvelopeFollower::Stepper expander (envelope);
@@ -438,8 +437,7 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
 
         for (int i = 0; i < count; ++i)
         {
-            float xL, xR;
-            wet (i, xL, xR);
+            const float xL = wetL[i], xR = wetR[i];
             const float drL = dryRunL[i], drR = dryRunR[i];
 
             float inL, inR;
@@ -494,7 +492,8 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
                 gainR = expander.expanderGain (detectorInput);
             }
 
-            write (i, finiteOrZero (gainL * inL - fbL), finiteOrZero (gainR * inR - fbR));
+            inputL[i] = finiteOrZero (gainL * inL - fbL);
+            inputR[i] = finiteOrZero (gainR * inR - fbR);
         }
     };
 
@@ -613,29 +612,18 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         shapeWetRun (runL, runR, runLength, shaping, filterIdle);
 
         // The feedback and the lines' writes, through the expander.
-        float* writeL = runBuffer.getWritePointer (writtenL);
-        float* writeR = runBuffer.getWritePointer (writtenR);
+        float* inputL = runBuffer.getWritePointer (writtenL);
+        float* inputR = runBuffer.getWritePointer (writtenR);
         withFilterFollower (
-            [&] (auto followerAt, auto makeFollower)
-            {
-                feedbackAndWrite (
-                    followerAt, makeFollower, dryL + start, dryR + start, runLength,
-                    [runL, runR] (int i, float& xL, float& xR)
-                    {
-                        xL = runL[i];
-                        xR = runR[i];
-                    },
-                    [writeL, writeR] (int i, float l, float r)
-                    {
-                        writeL[i] = l;
-                        writeR[i] = r;
-                    });
+            [&] (auto followerAt, auto makeFollower) {
+                feedbackAndInputs (followerAt, makeFollower, runL, runR, dryL + start, dryR + start, inputL, inputR,
+                                   runLength);
             });
 
         if (! freezeOn)
         {
-            lineL.writeRun (writeL, runLength);
-            lineR.writeRun (writeR, runLength);
+            lineL.writeRun (inputL, runLength);
+            lineR.writeRun (inputR, runLength);
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -659,4 +660,196 @@ TEST (DelayLines, ModernFlushClearsTinyAndNonFiniteAllpassStates)
         else
             EXPECT_EQ (y, 0.0f) << c.state;
     }
+}
+
+namespace
+{
+// A small memory, so that the runs cross its wrap many times.
+constexpr int runRingLength = 97;
+constexpr int runSamples = 4000;
+
+/** A line of a model on a ring of its own, prepared at a delay and cleared. */
+template <typename Line>
+struct LineOnRing
+{
+    explicit LineOnRing (float delay)
+    {
+        line.prepareToPlay (rate, delay);
+        line.reset();
+    }
+
+    Ring ring { runRingLength };
+    Line line { &ring.buffer, &ring.writeIndex };
+};
+
+/** The same input through a line driven sample by sample (read, then write) and through a line on
+    a second ring driven in runs, with the delay of each run's first sample held for the run. */
+struct RunComparison
+{
+    std::vector<float> perSample, inRuns;
+    int unsteadyRuns = 0;    // runs that the run line read one by one (readEach)
+    bool endsSteady = false; // its steady reader served the last run
+};
+
+enum class RunOrder
+{
+    readsFirst,  // the main lines: a run's reads are taken before its writes
+    writesFirst, // the resting modulation line: written first, then read from the run's start
+};
+
+template <typename Line>
+RunComparison compareRuns (float delayBefore, float delayAfter, int changeAt, int runLength, RunOrder order)
+{
+    LineOnRing<Line> perSample (delayBefore), inRuns (delayBefore);
+    auto &a = perSample.line, &b = inRuns.line;
+    const auto input = dsptest::noise (runSamples, 5);
+    RunComparison r;
+    r.perSample.resize ((size_t) runSamples);
+    r.inRuns.resize ((size_t) runSamples);
+
+    for (int start = 0; start < runSamples; start += runLength)
+    {
+        const int n = std::min (runLength, runSamples - start);
+        const float d = start < changeAt ? delayBefore : delayAfter;
+
+        for (int i = start; i < start + n; ++i)
+        {
+            r.perSample[(size_t) i] = a.readSample (d);
+            a.writeSample (input[(size_t) i]);
+        }
+
+        r.endsSteady = b.readsSteadilyAt (d);
+        r.unsteadyRuns += r.endsSteady ? 0 : 1;
+        const int writeStart = b.getWritePosition();
+        if (order == RunOrder::writesFirst)
+            b.writeRun (input.data() + start, n);
+        b.readRunFrom (writeStart, d, r.inRuns.data() + start, n);
+        if (order == RunOrder::readsFirst)
+            b.writeRun (input.data() + start, n);
+    }
+
+    return r;
+}
+
+RunComparison compareRuns (Model m, float delayBefore, float delayAfter, int changeAt, int runLength, RunOrder order)
+{
+    switch (m)
+    {
+        case Model::oldDigital:
+            return compareRuns<DelayLineZeroFade> (delayBefore, delayAfter, changeAt, runLength, order);
+        case Model::tape:
+            return compareRuns<DelayLineLinearFiltRead> (delayBefore, delayAfter, changeAt, runLength, order);
+        case Model::modern:
+            return compareRuns<DelayLineThiran1AllpassFade> (delayBefore, delayAfter, changeAt, runLength, order);
+    }
+    return {};
+}
+
+/** 1, 5 and the longest run whose reads all come before its writes (the processor's limit), as far
+    as the delay allows them. */
+std::vector<int> runLengthsFor (float shortestDelay)
+{
+    const int longest = (int) shortestDelay - 2;
+    std::vector<int> lengths;
+    for (int n : { 1, 5, longest })
+        if (n <= longest && (lengths.empty() || n > lengths.back()))
+            lengths.push_back (n);
+    return lengths;
+}
+} // namespace
+
+TEST (DelayLines, RunsOfReadsAndWritesGiveTheSamplesOfOneAtATime)
+{
+    // Exact equality is the point: the processor's output must not change by a bit. A change of the
+    // delay makes the fading models fade and Tape glide (reads one by one) before they are steady
+    // again; steady delays start settled. 20.2 and 3.4 have fractions that Modern moves to the
+    // sample before.
+    struct Case
+    {
+        float before, after;
+    };
+    const Case cases[] = { { 20.3f, 20.3f }, { 20.2f, 20.2f }, { 3.4f, 3.4f }, { 20.3f, 33.7f }, { 33.7f, 20.2f } };
+    constexpr int changeAt = 400;
+
+    for (Model m : allModels)
+        for (const auto& c : cases)
+            for (int runLength : runLengthsFor (std::min (c.before, c.after)))
+            {
+                const auto r = compareRuns (m, c.before, c.after, changeAt, runLength, RunOrder::readsFirst);
+                const auto where = ::testing::Message()
+                    << modelName (m) << " delay " << c.before << " -> " << c.after << ", runs of " << runLength;
+                EXPECT_TRUE (dsptest::bitIdentical (r.perSample, r.inRuns)) << where;
+                EXPECT_TRUE (r.endsSteady) << where;
+                if (c.before != c.after)
+                {
+                    EXPECT_GT (r.unsteadyRuns, 1) << where;
+                }
+            }
+}
+
+TEST (DelayLines, RestingModulationLineWrittenBeforeItsReadsGivesTheSamplesOfOneAtATime)
+{
+    // The processor's resting modulation line: settled Tape, a run written and then read from the
+    // run's first write position; runs may be longer than the delay, up to the memory less the
+    // delay and 3.
+    for (float d : { 1.0f, 1.5f, 7.25f, 60.6f })
+    {
+        const int longest = (int) ((float) runRingLength - d) - 3;
+        for (int runLength : { 1, 5, 37, longest })
+        {
+            if (runLength > longest)
+                continue;
+            const auto r = compareRuns (Model::tape, d, d, 0, runLength, RunOrder::writesFirst);
+            EXPECT_TRUE (dsptest::bitIdentical (r.perSample, r.inRuns)) << "delay " << d << ", runs of " << runLength;
+            EXPECT_TRUE (r.endsSteady) << "delay " << d;
+        }
+    }
+}
+
+TEST (DelayLines, ModernPairRunGivesTheSamplesOfEachLineOneAtATime)
+{
+    // Both steady (the interleaved readers), and the right line changing its delay (each read on its
+    // own during the fade, interleaved again after it).
+    struct Case
+    {
+        float left, rightBefore, rightAfter;
+    };
+    const Case cases[] = { { 20.3f, 27.2f, 27.2f }, { 20.2f, 27.6f, 31.3f } };
+    constexpr int changeAt = 400;
+    using Modern = LineOnRing<DelayLineThiran1AllpassFade>;
+
+    for (const auto& c : cases)
+        for (int runLength : runLengthsFor (std::min ({ c.left, c.rightBefore, c.rightAfter })))
+        {
+            Modern leftA (c.left), rightA (c.rightBefore), leftB (c.left), rightB (c.rightBefore);
+            const auto inputL = dsptest::noise (runSamples, 6), inputR = dsptest::noise (runSamples, 7);
+            std::vector<float> perSampleL, perSampleR, inRunsL ((size_t) runSamples), inRunsR ((size_t) runSamples);
+            int steadyPairs = 0;
+
+            for (int start = 0; start < runSamples; start += runLength)
+            {
+                const int n = std::min (runLength, runSamples - start);
+                const float dR = start < changeAt ? c.rightBefore : c.rightAfter;
+
+                for (int i = start; i < start + n; ++i)
+                {
+                    perSampleL.push_back (leftA.line.readSample (c.left));
+                    perSampleR.push_back (rightA.line.readSample (dR));
+                    leftA.line.writeSample (inputL[(size_t) i]);
+                    rightA.line.writeSample (inputR[(size_t) i]);
+                }
+
+                steadyPairs += leftB.line.readsSteadilyAt (c.left) && rightB.line.readsSteadilyAt (dR) ? 1 : 0;
+                DelayLineThiran1AllpassFade::readPairRun (leftB.line, c.left, inRunsL.data() + start, rightB.line, dR,
+                                                          inRunsR.data() + start, n);
+                leftB.line.writeRun (inputL.data() + start, n);
+                rightB.line.writeRun (inputR.data() + start, n);
+            }
+
+            const auto where = ::testing::Message()
+                << "delays " << c.left << ", " << c.rightBefore << " -> " << c.rightAfter << ", runs of " << runLength;
+            EXPECT_TRUE (dsptest::bitIdentical (perSampleL, inRunsL)) << "left, " << where;
+            EXPECT_TRUE (dsptest::bitIdentical (perSampleR, inRunsR)) << "right, " << where;
+            EXPECT_GT (steadyPairs, 0) << where;
+        }
 }

@@ -2,10 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
+#include <iomanip>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace dsptest
@@ -48,5 +53,23 @@ inline std::vector<float> noise (int numSamples, unsigned seed)
         s = distribution (generator);
 
     return samples;
+}
+
+/** Passes when two runs of samples agree in every bit (so 0 and -0 differ and NaNs compare); the
+    failure names the first sample that differs. */
+inline ::testing::AssertionResult bitIdentical (const std::vector<float>& expected, const std::vector<float>& actual)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << expected.size() << " samples against " << actual.size();
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::memcmp (&expected[i], &actual[i], sizeof (float)) != 0)
+        {
+            std::ostringstream values;
+            values << std::setprecision (9) << expected[i] << " against " << actual[i];
+            return ::testing::AssertionFailure() << "first difference at sample " << i << ": " << values.str();
+        }
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace dsptest

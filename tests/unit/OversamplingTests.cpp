@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -277,5 +278,88 @@ TEST (Oversampling, LoudInputGivesFiniteBoundedOutput)
             peak = std::max (peak, std::abs (y));
         }
         EXPECT_LT (peak, 1.5f * amplitude);
+    }
+}
+
+namespace
+{
+constexpr int longestRun = 100;
+
+/** Stands for the stages at the twice rate: a bend, so that the down direction sees more than the
+    up direction made. */
+float bend (float s)
+{
+    return s - 0.25f * s * s * s;
+}
+
+/** Up, bend and down for n samples, the twice-rate samples appended to `twice`. */
+void upBendDown (OversamplingFIRPolyphase2V2& os, const float* input, float* output, int n, std::vector<float>& twice)
+{
+    os.processSamplesUp (input, n);
+    float* samples = os.oversampledBuffer->getWritePointer (os.channel);
+    for (int k = 0; k < 2 * n; ++k)
+    {
+        twice.push_back (samples[k]);
+        samples[k] = bend (samples[k]);
+    }
+    os.processSamplesDown (output, n);
+}
+} // namespace
+
+TEST (Oversampling, RunsOfAnyLengthGiveTheSamplesOfOneAtATime)
+{
+    // Exact equality is the point: the runs work in chunks of 64, sample by sample is the reference.
+    constexpr int numSamples = 1000;
+    const auto input = dsptest::noise (numSamples, 5);
+
+    for (int runLength : { 1, 37, 64, 100 })
+    {
+        // The processor's shared buffer: runs on the left channel, the reference on the right.
+        juce::AudioBuffer<float> buffer (2, 2 * longestRun);
+        OversamplingFIRPolyphase2V2 inRuns (0, &buffer), oneAtATime (1, &buffer);
+        std::vector<float> twiceRuns, twiceSamples, outRuns ((size_t) numSamples), outSamples ((size_t) numSamples);
+
+        for (int start = 0; start < numSamples; start += runLength)
+        {
+            const int n = std::min (runLength, numSamples - start);
+            upBendDown (inRuns, input.data() + start, outRuns.data() + start, n, twiceRuns);
+            for (int i = start; i < start + n; ++i)
+                upBendDown (oneAtATime, input.data() + i, outSamples.data() + i, 1, twiceSamples);
+        }
+
+        EXPECT_TRUE (dsptest::bitIdentical (twiceSamples, twiceRuns)) << "twice rate, runs of " << runLength;
+        EXPECT_TRUE (dsptest::bitIdentical (outSamples, outRuns)) << "output, runs of " << runLength;
+    }
+}
+
+TEST (Oversampling, KeptHistoryContinuesAsSendingTheSamplesUpAndDown)
+{
+    // Both start from the same used state, so that a history shorter than the filters' keeps part of it.
+    constexpr int before = 50, after = 300;
+
+    for (int kept : { 10, 24, 300 })
+    {
+        juce::AudioBuffer<float> buffer (2, 2 * longestRun);
+        OversamplingFIRPolyphase2V2 keeping (0, &buffer), sending (1, &buffer);
+        const auto input = dsptest::noise (before + kept + after, 8);
+        std::vector<float> outKeeping, outSending;
+
+        for (int i = 0; i < before; ++i)
+        {
+            Rig::roundTrip (keeping, input[(size_t) i]);
+            Rig::roundTrip (sending, input[(size_t) i]);
+        }
+
+        keeping.keepHistory (input.data() + before, kept);
+        for (int i = before; i < before + kept; ++i)
+            Rig::roundTrip (sending, input[(size_t) i]);
+
+        for (int i = before + kept; i < before + kept + after; ++i)
+        {
+            outKeeping.push_back (Rig::roundTrip (keeping, input[(size_t) i]));
+            outSending.push_back (Rig::roundTrip (sending, input[(size_t) i]));
+        }
+
+        EXPECT_TRUE (dsptest::bitIdentical (outSending, outKeeping)) << kept << " samples kept";
     }
 }

@@ -183,12 +183,18 @@ private:
     static void mixWithRamps (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& level,
                               const juce::AudioBuffer<float>& other, juce::LinearSmoothedValue<float>& otherLevel);
     void processMonoDelay (float* io, int numSamples);
+    /** The mono loop for the block's delay model (and its oscillator). */
+    template <typename Line>
+    void processMonoDelayWith (float* io, int numSamples);
+    template <typename Line, typename Oscillator>
+    void processMonoLoop (Line& line, Oscillator& lfo, float* io, int numSamples);
     void processStereoDelay (float* left, float* right, int numSamples);
     /** The wet sample(s) through the filter (at the main location) and the saturation, at twice
         the rate while oversampling; the oversamplers' histories follow either way. */
     void shapeWetMono (float& x);
     /** Writes the line's input less the feedback, through the expander. */
-    void writeInput (AbstractDelayLine& line, float input, float feedback, float detectorInput);
+    template <typename Line>
+    void writeInput (Line& line, float input, float feedback, float detectorInput);
     /** The stereo loop for the block's delay model (and its oscillator). */
     template <typename Line>
     void processStereoDelayWith (float* left, float* right, int numSamples);

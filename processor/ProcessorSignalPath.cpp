@@ -249,8 +249,8 @@ inline void BrevantAudioProcessor::shapeWetMono (float& x)
     saturationSlot.processMonoSample (x);
 }
 
-inline void BrevantAudioProcessor::writeInput (AbstractDelayLine& line, float input, float feedback,
-                                               float detectorInput)
+template <typename Line>
+void BrevantAudioProcessor::writeInput (Line& line, float input, float feedback, float detectorInput)
 {
     // The expander's detector steps only while the line takes input.
     const float e = envelope.getExpanderGain (detectorInput);
@@ -259,25 +259,46 @@ inline void BrevantAudioProcessor::writeInput (AbstractDelayLine& line, float in
 
 void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
 {
-    auto* line = delayLines[0][delayLineType];
-    auto* modLine = modLines[0][modLineType];
-    auto* lfo = lfos[0][lfoIndex];
+    // As in stereo, one loop per delay model and oscillator, chosen once per block.
+    switch (delayLineType)
+    {
+        case DelayModel::oldDigital: processMonoDelayWith<DelayLineZeroFade> (io, numSamples); break;
+        case DelayModel::tape: processMonoDelayWith<DelayLineLinearFiltRead> (io, numSamples); break;
+        default: processMonoDelayWith<DelayLineThiran1AllpassFade> (io, numSamples); break;
+    }
+}
+
+template <typename Line>
+void BrevantAudioProcessor::processMonoDelayWith (float* io, int numSamples)
+{
+    auto& line = static_cast<Line&> (*delayLines[0][delayLineType]);
+
+    if (auto* sine = dynamic_cast<SimpleSineLFO*> (lfos[0][lfoIndex]))
+        processMonoLoop (line, *sine, io, numSamples);
+    else
+        processMonoLoop (line, *lfos[0][lfoIndex], io, numSamples);
+}
+
+template <typename Line, typename Oscillator>
+void BrevantAudioProcessor::processMonoLoop (Line& line, Oscillator& lfo, float* io, int numSamples)
+{
+    auto& modLine = modulationLine (0);
     const float* dry = dryBuffer.getReadPointer (0);
     const double sampleRate = getSampleRate();
     const int latency = oversamplingOn ? oversamplerL.latency : 0;
 
     // Constant over the block, so taken once rather than per sample.
-    const auto [d, loopLength] = mainDelay (getDelayTimeSeconds (0), sampleRate, (float) latency, line->getLength());
-    const auto modLength = (float) modLine->getLength();
+    const auto [d, loopLength] = mainDelay (getDelayTimeSeconds (0), sampleRate, (float) latency, line.getLength());
+    const auto modLength = (float) modLine.getLength();
     const auto modulationScale = (float) (modulationCentreSeconds * sampleRate);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float u = (lfo->getNextSample() + 1.0f) * modulationScale;
+        const float u = (lfo.getNextSample() + 1.0f) * modulationScale;
         const float m = limitOrLow (u, 1.0f, modLength);
 
-        const float y = line->readSample (d);
-        float x = modLine->readSample (m);
+        const float y = line.readSample (d);
+        float x = modLine.readSample (m);
         shapeWetMono (x);
 
         if (! freezeOn)
@@ -286,19 +307,19 @@ void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
             if (filterInFeedback)
                 filterSlot.processMonoSample (fb);
 
-            writeInput (*line, dry[i], fb, dry[i]);
+            writeInput (line, dry[i], fb, dry[i]);
         }
         else
         {
-            line->freezeStep (loopLength);
+            line.freezeStep (loopLength);
         }
 
-        modLine->writeSample (y);
+        modLine.writeSample (y);
         io[i] = x;
     }
 
-    line->flushDenormals();
-    modLine->flushDenormals();
+    line.flushDenormals();
+    modLine.flushDenormals();
 }
 
 void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int numSamples)

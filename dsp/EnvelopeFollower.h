@@ -34,9 +34,6 @@ struct EnvelopeFollower
         return gainStep (power, gainState);
     }
 
-    /** One detector step without the gain: keeps the state that getExpanderGain or process would. */
-    void stepDetector (float x) noexcept { detectorStep (x); }
-
     /** The moving states copied into locals for a run of steps, so that the compiler keeps them in
         registers; written back when the run ends. Nothing else may step the follower meanwhile;
         coefficient changes are taken at the start of the run. */
@@ -64,10 +61,10 @@ struct EnvelopeFollower
         Stepper (const Stepper&) = delete;
         Stepper& operator= (const Stepper&) = delete;
 
-        /** stepDetector */
+        /** One detector step without the gain: the state that process or getExpanderGain leaves. */
         forcedinline void detector (float x) noexcept { stepStates (x, c, attack, release, meanSquare, power); }
 
-        /** getExpanderGain */
+        /** As getExpanderGain. */
         forcedinline float expanderGain (float x) noexcept
         {
             detector (x);
@@ -88,7 +85,8 @@ struct EnvelopeFollower
     }
 
     /** The gain every further getExpanderGain returns while the expander is off (no threshold) and
-        its gain smoother rests; stepDetector then keeps the rest of the state. NaN otherwise. */
+        its gain smoother rests (a step with the target 1 leaves it as it is); detector steps then keep
+        the rest of the state. NaN otherwise. */
     float restingGain() const noexcept
     {
         if (coefficientsDirty.load (std::memory_order_acquire) || threshold > 0.0f)

@@ -66,8 +66,8 @@ public:
 
     /** True when the modulation stays 0 for now: no change pending, the oscillator silent, the
         envelope's weight resting at 0 and the smoother at 0. Of the modulation only the follower
-        then moves: a detector step of idleFollower for each sample, and finishIdle after them, stand in for
-        modulate. */
+        then moves: a detector step of idleFollower for each sample, and finishIdle after them,
+        stand in for modulate. */
     bool isModulationIdle() const noexcept
     {
         return ! changed.load (std::memory_order_relaxed) && lfo.isSilent() && ! envelopeAmountRamp.isSmoothing()

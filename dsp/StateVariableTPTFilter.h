@@ -61,7 +61,7 @@ public:
         Stepper (const Stepper&) = delete;
         Stepper& operator= (const Stepper&) = delete;
 
-        /** processSample */
+        /** As processSample. */
         forcedinline float process (float x) noexcept
         {
             if (! active)

@@ -19,8 +19,7 @@ public:
         one starts, so that the model can move its old tap's state over. */
     bool startFadeOnChange (float delaySamples) noexcept
     {
-        // Written as two comparisons so that a NaN delay starts no fade.
-        if (fade.isSmoothing() || ! (delaySamples < newDelay || delaySamples > newDelay))
+        if (fade.isSmoothing() || ! differsFromNew (delaySamples))
             return false;
 
         fade.setTargetValue (0.0f);
@@ -32,6 +31,12 @@ public:
     }
 
     bool isFading() const noexcept { return fade.isSmoothing(); }
+
+    /** True when no fade runs and a read at delaySamples starts none: only the new delay's tap sounds. */
+    bool isSteadyAt (float delaySamples) const noexcept
+    {
+        return ! fade.isSmoothing() && ! differsFromNew (delaySamples);
+    }
 
     /** This sample's blend of the two taps; moves the fade on by one sample. */
     float blend (float oldTap, float newTap) noexcept
@@ -45,6 +50,12 @@ public:
 
 private:
     static constexpr float fadesPerSecond = 30.0f;
+
+    // Written as two comparisons so that a NaN delay starts no fade.
+    bool differsFromNew (float delaySamples) const noexcept
+    {
+        return delaySamples < newDelay || delaySamples > newDelay;
+    }
 
     // Taken from 1/30 in single precision: 1,470 samples at 44.1 kHz.
     static double fadeSeconds() noexcept { return (double) (1.0f / fadesPerSecond); }

@@ -43,17 +43,6 @@ public:
         return d >= 0.0f && d <= (float) length ? d : std::numeric_limits<float>::quiet_NaN();
     }
 
-    /** The sample at a delay of 0 ... length samples, interpolated linearly. */
-    float readAt (float delay) const noexcept
-    {
-        const int whole = (int) delay;
-        const float fraction = delay - (float) whole;
-
-        float newer, older;
-        delayedPair (whole, newer, older);
-        return newer + (older - newer) * fraction;
-    }
-
     /** True when the smoother rests at this delay (settledDelay), so that reads need no step. */
     bool readsSteadilyAt (float delaySamples) const noexcept
     {
@@ -114,6 +103,17 @@ public:
 
 private:
     static constexpr float minimumSlewHz = 0.1f;
+
+    /** The sample at a delay of 0 ... length samples, interpolated linearly. */
+    float readAt (float delay) const noexcept
+    {
+        const int whole = (int) delay;
+        const float fraction = delay - (float) whole;
+
+        float newer, older;
+        delayedPair (whole, newer, older);
+        return newer + (older - newer) * fraction;
+    }
 
     OnePoleTPTFilter slewFilter;
 };

@@ -33,8 +33,7 @@ public:
     /** True when reads at this delay start no fade and take the current tap as it is. */
     bool readsSteadilyAt (float delaySamples) const noexcept
     {
-        return ! fade.isFading() && ! (delaySamples < fade.getNewDelay() || delaySamples > fade.getNewDelay())
-            && taps[1].delay == delaySamples && ! isLoopingWithin();
+        return fade.isSteadyAt (delaySamples) && taps[1].delay == delaySamples && ! isLoopingWithin();
     }
 
     /** readSample for the samples written from writeStart on while reads are steady

@@ -28,8 +28,7 @@ public:
     /** True when reads at this delay start no fade: each is one sample of the memory. */
     bool readsSteadilyAt (float delaySamples) const noexcept
     {
-        return ! fade.isFading() && ! (delaySamples < fade.getNewDelay() || delaySamples > fade.getNewDelay())
-            && ! isLoopingWithin();
+        return fade.isSteadyAt (delaySamples) && ! isLoopingWithin();
     }
 
     /** readSample for the samples written from writeStart on while reads are steady

@@ -92,8 +92,10 @@ struct EnvelopeFollower
         if (coefficientsDirty.load (std::memory_order_acquire) || threshold > 0.0f)
             return std::numeric_limits<float>::quiet_NaN();
 
-        const float y = 1.0f * gainB0 + gainState;
-        return 1.0f * gainB1 - y * gainA == gainState ? y : std::numeric_limits<float>::quiet_NaN();
+        // Off, the gain's target is 1 whatever the power.
+        float state = gainState;
+        const float y = gainStep (power, state);
+        return state == gainState ? y : std::numeric_limits<float>::quiet_NaN();
     }
 
     /** Clears states that have decayed to within 1e-8 of zero, or that are no longer finite. */

@@ -62,9 +62,7 @@ public:
             updateCoefficients();
         }
 
-        v = (x - s) * G;
-        lp = v + s;
-        s = lp + v;
+        lp = lowPassStep (x, s, v, s);
         return lp;
     }
 
@@ -78,12 +76,21 @@ public:
         if (dirty.load (std::memory_order_acquire))
             return std::numeric_limits<float>::quiet_NaN();
 
-        const float step = (x - s) * G;
-        const float out = step + s;
-        return out + step == s ? out : std::numeric_limits<float>::quiet_NaN();
+        float step, next;
+        const float out = lowPassStep (x, s, step, next);
+        return next == s ? out : std::numeric_limits<float>::quiet_NaN();
     }
 
 private:
+    /** The low-pass step from state `from`: returns the output, sets the step's v and the next state. */
+    float lowPassStep (float x, float from, float& step, float& next) const noexcept
+    {
+        step = (x - from) * G;
+        const float out = step + from;
+        next = out + step;
+        return out;
+    }
+
     void updateCoefficients() noexcept;
 
     double sampleRate = 44100.0;

@@ -403,15 +403,6 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         }
     const bool modulationResting = modDelayL == modDelayL && modDelayR == modDelayR;
 
-    // A "Tape" line that has glided to its delay reads there without stepping its smoother.
-    float mainDelayL = notSettled, mainDelayR = notSettled;
-    if constexpr (std::is_same_v<Line, DelayLineLinearFiltRead>)
-    {
-        mainDelayL = lineL.settledDelay (dL);
-        mainDelayR = lineR.settledDelay (dR);
-    }
-    const bool mainResting = mainDelayL == mainDelayL && mainDelayR == mainDelayR;
-
     // Pass-through: the wet samples stay as they are, the oversamplers' histories are brought up to
     // date at the end, and an idle filter modulation only has its follower listen.
     const bool shaping = oversamplingOn || filterSlot.getCurrentIndex() != 0 || saturationSlot.getCurrentIndex() != 0;
@@ -536,22 +527,34 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         float* runL = left + start;
         float* runR = right + start;
 
-        if (modulationResting && ! freezeOn)
+        // The lines' reads for the whole run, before any of its writes, each at the write position of
+        // its own sample; while frozen, each followed by the loop's step.
+        float* yL = runBuffer.getWritePointer (delayedL);
+        float* yR = runBuffer.getWritePointer (delayedR);
+        if (freezeOn)
         {
-            // The lines' reads for the whole run, into the modulation line, which gives the wet
-            // samples at its resting delay. Written before it is read: its reads reach only
-            // samples written before their own.
-            float* yL = runBuffer.getWritePointer (delayedL);
-            float* yR = runBuffer.getWritePointer (delayedR);
-            if constexpr (std::is_same_v<Line, DelayLineThiran1AllpassFade>)
+            for (int i = 0; i < runLength; ++i)
             {
-                Line::readPairRun (lineL, dL, yL, lineR, dR, yR, runLength);
+                yL[i] = lineL.readSample (dL);
+                yR[i] = lineR.readSample (dR);
+                lineL.freezeStep (loopL);
+                lineR.freezeStep (loopR);
             }
-            else
-            {
-                lineL.readRunFrom (lineL.getWritePosition(), dL, yL, runLength);
-                lineR.readRunFrom (lineR.getWritePosition(), dR, yR, runLength);
-            }
+        }
+        else if constexpr (std::is_same_v<Line, DelayLineThiran1AllpassFade>)
+        {
+            Line::readPairRun (lineL, dL, yL, lineR, dR, yR, runLength);
+        }
+        else
+        {
+            lineL.readRunFrom (lineL.getWritePosition(), dL, yL, runLength);
+            lineR.readRunFrom (lineR.getWritePosition(), dR, yR, runLength);
+        }
+
+        if (modulationResting)
+        {
+            // The modulation line at its resting delay, written before it is read: its reads reach
+            // only samples written before their own.
             const int modStartL = modLineL.getWritePosition(), modStartR = modLineR.getWritePosition();
             modLineL.writeRun (yL, runLength);
             modLineR.writeRun (yR, runLength);
@@ -560,73 +563,19 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         }
         else
         {
-            // Sample by sample: the lines' reads, each at the write position of its own sample,
-            // the moving modulation line, the frozen loops' steps.
-            const int writeStartL = delayWriteIndex[0], writeStartR = delayWriteIndex[1];
-            int wL = writeStartL, wR = writeStartR;
-
+            // The moving modulation line, sample by sample.
             for (int i = 0; i < runLength; ++i)
             {
-                if (! freezeOn)
-                {
-                    delayWriteIndex[0] = wL;
-                    delayWriteIndex[1] = wR;
-                }
-
-                float yL, yR;
-                if (mainResting)
-                {
-                    if constexpr (std::is_same_v<Line, DelayLineLinearFiltRead>)
-                    {
-                        yL = lineL.readAt (mainDelayL);
-                        yR = lineR.readAt (mainDelayR);
-                    }
-                }
-                else
-                {
-                    yL = lineL.readSample (dL);
-                    yR = lineR.readSample (dR);
-                }
-
-                float xL, xR;
-                if (modulationResting)
-                {
-                    xL = modLineL.readAt (modDelayL);
-                    xR = modLineR.readAt (modDelayR);
-                }
-                else
-                {
-                    const float vL = lfoL.getNextSample();
-                    const float vR = lfoR.getNextSample();
-                    // In single precision: within one rounding of the double-precision product, at
-                    // a fraction of its cost per sample.
-                    const float uL = (vL + 1.0f) * modulationScale;
-                    const float uR = (vR + 1.0f) * modulationScale;
-                    xL = modLineL.readSample (limitOrLow (uL, 1.0f, modLengthL));
-                    xR = modLineR.readSample (limitOrLow (uR, 1.0f, modLengthR));
-                }
-
-                if (freezeOn)
-                {
-                    lineL.freezeStep (loopL);
-                    lineR.freezeStep (loopR);
-                }
-                else
-                {
-                    wL = wL > 0 ? wL - 1 : lineL.getLength() - 1;
-                    wR = wR > 0 ? wR - 1 : lineR.getLength() - 1;
-                }
-
-                modLineL.writeSample (yL);
-                modLineR.writeSample (yR);
-                runL[i] = xL;
-                runR[i] = xR;
-            }
-
-            if (! freezeOn)
-            {
-                delayWriteIndex[0] = writeStartL;
-                delayWriteIndex[1] = writeStartR;
+                const float vL = lfoL.getNextSample();
+                const float vR = lfoR.getNextSample();
+                // In single precision: within one rounding of the double-precision product, at a
+                // fraction of its cost per sample.
+                const float uL = (vL + 1.0f) * modulationScale;
+                const float uR = (vR + 1.0f) * modulationScale;
+                runL[i] = modLineL.readSample (limitOrLow (uL, 1.0f, modLengthL));
+                runR[i] = modLineR.readSample (limitOrLow (uR, 1.0f, modLengthR));
+                modLineL.writeSample (yL[i]);
+                modLineR.writeSample (yR[i]);
             }
         }
 

@@ -183,9 +183,10 @@ private:
     static void mixWithRamps (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& level,
                               const juce::AudioBuffer<float>& other, juce::LinearSmoothedValue<float>& otherLevel);
     void processMonoDelay (float* io, int numSamples);
-    /** The mono loop for the block's delay model (and its oscillator). */
-    template <typename Line>
-    void processMonoDelayWith (float* io, int numSamples);
+    /** Calls loop (Line*, Oscillator*), null pointers of the block's delay model and oscillator
+        classes, so that a loop can be written once per pair of them. */
+    template <typename Loop>
+    void withBlockModels (Loop&& loop);
     template <typename Line, typename Oscillator>
     void processMonoLoop (Line& line, Oscillator& lfo, float* io, int numSamples);
     void processStereoDelay (float* left, float* right, int numSamples);
@@ -195,9 +196,6 @@ private:
     /** Writes the line's input less the feedback, through the expander. */
     template <typename Line>
     void writeInput (Line& line, float input, float feedback, float detectorInput);
-    /** The stereo loop for the block's delay model (and its oscillator). */
-    template <typename Line>
-    void processStereoDelayWith (float* left, float* right, int numSamples);
     /** The stereo loop in runs of samples: the lines' reads and the modulation line, the wet
         samples' shaping, then the feedback and the writes, each over the whole run. */
     template <typename Line, typename Oscillator>

@@ -257,26 +257,39 @@ void BrevantAudioProcessor::writeInput (Line& line, float input, float feedback,
     line.writeSample (finiteOrZero (e * input - feedback));
 }
 
-void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
+template <typename Loop>
+void BrevantAudioProcessor::withBlockModels (Loop&& loop)
 {
-    // As in stereo, one loop per delay model and oscillator, chosen once per block.
+    // One loop per delay model and oscillator, chosen once per block, so that their calls bind
+    // statically and inline. The loop receives null pointers of the two classes, as type tags.
+    auto withOscillator = [&] (auto* lineTag)
+    {
+        const bool sines = dynamic_cast<SimpleSineLFO*> (lfos[0][lfoIndex]) != nullptr
+            && dynamic_cast<SimpleSineLFO*> (lfos[1][lfoIndex]) != nullptr;
+        if (sines)
+            loop (lineTag, static_cast<SimpleSineLFO*> (nullptr));
+        else
+            loop (lineTag, static_cast<AbstractLFO*> (nullptr));
+    };
+
     switch (delayLineType)
     {
-        case DelayModel::oldDigital: processMonoDelayWith<DelayLineZeroFade> (io, numSamples); break;
-        case DelayModel::tape: processMonoDelayWith<DelayLineLinearFiltRead> (io, numSamples); break;
-        default: processMonoDelayWith<DelayLineThiran1AllpassFade> (io, numSamples); break;
+        case DelayModel::oldDigital: withOscillator (static_cast<DelayLineZeroFade*> (nullptr)); break;
+        case DelayModel::tape: withOscillator (static_cast<DelayLineLinearFiltRead*> (nullptr)); break;
+        default: withOscillator (static_cast<DelayLineThiran1AllpassFade*> (nullptr)); break;
     }
 }
 
-template <typename Line>
-void BrevantAudioProcessor::processMonoDelayWith (float* io, int numSamples)
+void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
 {
-    auto& line = static_cast<Line&> (*delayLines[0][delayLineType]);
-
-    if (auto* sine = dynamic_cast<SimpleSineLFO*> (lfos[0][lfoIndex]))
-        processMonoLoop (line, *sine, io, numSamples);
-    else
-        processMonoLoop (line, *lfos[0][lfoIndex], io, numSamples);
+    withBlockModels (
+        [&] (auto* lineTag, auto* oscillatorTag)
+        {
+            using Line = std::remove_pointer_t<decltype (lineTag)>;
+            using Oscillator = std::remove_pointer_t<decltype (oscillatorTag)>;
+            processMonoLoop (static_cast<Line&> (*delayLines[0][delayLineType]),
+                             static_cast<Oscillator&> (*lfos[0][lfoIndex]), io, numSamples);
+        });
 }
 
 template <typename Line, typename Oscillator>
@@ -324,28 +337,16 @@ void BrevantAudioProcessor::processMonoLoop (Line& line, Oscillator& lfo, float*
 
 void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int numSamples)
 {
-    // One loop per delay model and oscillator, chosen once per block, so that their calls bind
-    // statically and inline.
-    switch (delayLineType)
-    {
-        case DelayModel::oldDigital: processStereoDelayWith<DelayLineZeroFade> (left, right, numSamples); break;
-        case DelayModel::tape: processStereoDelayWith<DelayLineLinearFiltRead> (left, right, numSamples); break;
-        default: processStereoDelayWith<DelayLineThiran1AllpassFade> (left, right, numSamples); break;
-    }
-}
-
-template <typename Line>
-void BrevantAudioProcessor::processStereoDelayWith (float* left, float* right, int numSamples)
-{
-    auto& lineL = static_cast<Line&> (*delayLines[0][delayLineType]);
-    auto& lineR = static_cast<Line&> (*delayLines[1][delayLineType]);
-    auto* sineL = dynamic_cast<SimpleSineLFO*> (lfos[0][lfoIndex]);
-    auto* sineR = dynamic_cast<SimpleSineLFO*> (lfos[1][lfoIndex]);
-
-    if (sineL != nullptr && sineR != nullptr)
-        processStereoRuns (lineL, lineR, *sineL, *sineR, left, right, numSamples);
-    else
-        processStereoRuns (lineL, lineR, *lfos[0][lfoIndex], *lfos[1][lfoIndex], left, right, numSamples);
+    withBlockModels (
+        [&] (auto* lineTag, auto* oscillatorTag)
+        {
+            using Line = std::remove_pointer_t<decltype (lineTag)>;
+            using Oscillator = std::remove_pointer_t<decltype (oscillatorTag)>;
+            processStereoRuns (static_cast<Line&> (*delayLines[0][delayLineType]),
+                               static_cast<Line&> (*delayLines[1][delayLineType]),
+                               static_cast<Oscillator&> (*lfos[0][lfoIndex]),
+                               static_cast<Oscillator&> (*lfos[1][lfoIndex]), left, right, numSamples);
+        });
 }
 
 DelayLineLinearFiltRead& BrevantAudioProcessor::modulationLine (int channel)

@@ -47,10 +47,26 @@ public:
         the modulated frequency's normalised value by the filters that have one. */
     virtual void updateParameters (const float* modulation);
 
+    /** Audio thread: runs on at another sample rate (the oversampler's, or back to the host's), with
+        the same frequencies and times and the states kept; the coefficients follow before the next
+        sample. */
+    void setProcessingRate (double rate) noexcept
+    {
+        if (rate == getSampleRate())
+            return;
+
+        setRateAndBufferSizeDetails (rate, getBlockSize());
+        rateChanged (rate);
+        needsUpdate.store (true);
+    }
+
     // Set from any thread by the parameters' callbacks, cleared on the audio thread.
     std::atomic<bool> needsUpdate { true };
 
 protected:
+    /** Re-rates the algorithm's own filters, oscillators and ramps, keeping their states. */
+    virtual void rateChanged (double) noexcept {}
+
     /** Audio thread, before a sample: recomputes the coefficients when a parameter changed. The flag
         is cleared before the parameters are read, so a change landing meanwhile flags the next call. */
     void updateIfNeeded() noexcept

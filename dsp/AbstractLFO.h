@@ -21,6 +21,12 @@ public:
     /** Sets the rate and the amplitude ramp length and restarts at startPhase (limited to 0 ... 2 pi).
         The phase increment follows from the next setFrequency. */
     virtual void prepareToPlay (double newSampleRate, double startPhase);
+    /** Runs on at another rate with the same frequency, keeping the phase and the amplitude. */
+    void setSampleRate (double newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        setFrequency (frequency);
+    }
     virtual void setPhase (double p) = 0;
     virtual double getPhase() = 0;
     virtual float getNextSample() = 0;

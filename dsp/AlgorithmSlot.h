@@ -5,8 +5,9 @@
 #include <atomic>
 
 /** A stage of the signal path that runs one of a fixed list of algorithms. Any thread may request
-    another algorithm; the audio thread switches to it at its next per-sample call, and the one it
-    leaves keeps its state for when it is chosen again. */
+    another algorithm; the audio thread cross-fades to it from its next call on, both algorithms
+    running while the fade lasts, and the one it leaves keeps its state for when it is chosen
+    again. A request landing during a fade is taken when that fade ends. */
 class AlgorithmSlot
 {
 public:
@@ -28,56 +29,105 @@ public:
     juce::String getAlgorithmName (int index) const { return algorithmAt (index)->getName(); }
     int getNumAlgorithms() const noexcept { return algorithms.size(); }
 
-    void applyRequestedIndex() noexcept
-    {
-        currentIndex = requestedIndex.load();
-        current = algorithmAt (currentIndex);
-    }
-
+    /** Message thread: prepares every algorithm at the rate and sizes the fade's scratch memory for
+        runs of up to twice the block size. */
     void prepareToPlay (double rate, int blockSize);
+
+    /** Audio thread: runs every algorithm on at another rate (the oversampler's, or back), states
+        kept. */
+    void setProcessingRate (double rate) noexcept;
 
     void processStereoSample (float& left, float& right) noexcept
     {
-        if (takeChange())
-            applyRequestedIndex();
+        applyPendingChange();
 
+        if (previous == nullptr)
+        {
+            current->processStereoSample (left, right);
+            return;
+        }
+
+        float oldLeft = left, oldRight = right;
+        previous->processStereoSample (oldLeft, oldRight);
         current->processStereoSample (left, right);
+        const float w = nextFadeWeight();
+        left = oldLeft + w * (left - oldLeft);
+        right = oldRight + w * (right - oldRight);
     }
 
     void processMonoSample (float& sample) noexcept
     {
-        if (takeChange())
-            applyRequestedIndex();
+        applyPendingChange();
 
+        if (previous == nullptr)
+        {
+            current->processMonoSample (sample);
+            return;
+        }
+
+        float old = sample;
+        previous->processMonoSample (old);
         current->processMonoSample (sample);
+        const float w = nextFadeWeight();
+        sample = old + w * (sample - old);
     }
 
-    /** processStereoSample over n samples in place, with one call into the algorithm. */
+    /** processStereoSample over n samples in place, with one call into the algorithm while no fade
+        runs. */
     void processStereoBlock (float* left, float* right, int n) noexcept
     {
         applyPendingChange();
-        current->processStereoBlock (left, right, n);
+
+        if (previous == nullptr)
+            current->processStereoBlock (left, right, n);
+        else
+            processFadingBlock (left, right, n);
     }
 
-    /** Switches to a requested algorithm now rather than at the next sample. */
+    /** Starts the fade to a requested algorithm now rather than at the next sample. */
     void applyPendingChange() noexcept
     {
-        if (takeChange())
-            applyRequestedIndex();
+        if (previous == nullptr && targetIndex() != currentIndex)
+            beginFade();
     }
 
-    /** The index of the algorithm that runs (the requested one once a change has been applied). */
+    /** Audio thread: switches to the requested algorithm at once, with no fade, for a caller that
+        has silenced the stage's output around the switch. */
+    void switchNow() noexcept;
+
+    /** Audio thread: while held, the slot fades to "No FX" (index 0 of every list) whatever is
+        requested, and back once released, so that a caller can move the stage to another place in
+        the signal path where its silence and its pass-through sound alike. */
+    void holdAtPassThrough (bool hold) noexcept { held = hold; }
+
+    /** True when the slot passes its input through untouched: "No FX" running, no fade. */
+    bool isPassingThrough() const noexcept { return currentIndex == 0 && previous == nullptr; }
+
+    /** True while the slot runs what is requested of it, no fade pending or running. */
+    bool isSettled() const noexcept { return previous == nullptr && targetIndex() == currentIndex; }
+
+    /** The index of the algorithm that runs (the one being faded to while a fade runs). */
     int getCurrentIndex() const noexcept { return currentIndex; }
 
-    void processEndOfBlock() noexcept { current->processEndOfBlock(); }
+    void processEndOfBlock() noexcept
+    {
+        current->processEndOfBlock();
+        if (previous != nullptr)
+            previous->processEndOfBlock();
+    }
+
+    /** The fade between two algorithms, long enough to hide the jump between their outputs and
+        short enough to follow the hand. */
+    static constexpr double fadeSeconds = 0.01;
 
 protected:
     /** Adds an algorithm; the last one added makes the list complete when the slot's initial index
         points to it or before, so that the running algorithm is always valid. */
     void addAlgorithm (AbstractEffect* algorithm);
 
-    /** Audio thread: true once per request. The flag is cleared before the index is read, so a
-        request landing meanwhile is applied at the next call rather than lost. */
+    /** Audio thread: true once per request (index or, in the filter slot, modulation setting). The
+        flag is cleared before the settings are read, so a request landing meanwhile is applied at
+        the next call rather than lost. */
     bool takeChange() noexcept { return changed.load (std::memory_order_relaxed) && changed.exchange (false); }
 
     /** The algorithm at an index, which is limited to the list. */
@@ -91,4 +141,29 @@ protected:
     int currentIndex;
     AbstractEffect* current = nullptr; // algorithms[currentIndex], cached for the per-sample calls
     juce::OwnedArray<AbstractEffect> algorithms;
+
+private:
+    int targetIndex() const noexcept
+    {
+        return held ? 0 : juce::jlimit (0, algorithms.size() - 1, requestedIndex.load (std::memory_order_relaxed));
+    }
+
+    void beginFade() noexcept;
+    void processFadingBlock (float* left, float* right, int n) noexcept;
+
+    /** The weight of the new algorithm for the next sample: a smooth S from 0 to 1 over the fade,
+        whose ends have no corner; the fade ends after its last sample. */
+    float nextFadeWeight() noexcept
+    {
+        const float t = (float) ++fadePosition * inverseFadeLength;
+        if (fadePosition >= fadeLength)
+            previous = nullptr;
+        return t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t);
+    }
+
+    AbstractEffect* previous = nullptr; // the algorithm faded out, while a fade runs
+    int fadePosition = 0, fadeLength = 0;
+    float inverseFadeLength = 0.0f;
+    bool held = false;
+    juce::AudioBuffer<float> fadeScratch; // the previous algorithm's output of a run
 };

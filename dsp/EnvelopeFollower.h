@@ -19,6 +19,12 @@ struct EnvelopeFollower
 
     /** Recomputes the coefficients when the rate changed, and clears the states (gain state 1). */
     void prepareToPlay (double newSampleRate) noexcept;
+    /** Runs on at another rate with the same times, keeping the state (audio thread). */
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        coefficientsDirty.store (true, std::memory_order_release);
+    }
 
     /** One detector step; returns the RMS level. */
     float process (float x) noexcept

@@ -65,9 +65,20 @@ void FilterSlot::prepareToPlay (double rate, int blockSize)
     modulationCounter = 0;
 }
 
+void FilterSlot::setProcessingRate (double rate) noexcept
+{
+    AlgorithmSlot::setProcessingRate (rate);
+    lfo.setSampleRate (rate);
+    follower.setSampleRate (rate);
+    modulationSmoother.setSampleRate (rate);
+
+    // The envelope's weight lands on its target: a ramp's length in samples belongs to one rate.
+    if (rate > 0.0)
+        envelopeAmountRamp.reset (rate, envelopeRampSeconds);
+}
+
 void FilterSlot::updateModulation() noexcept
 {
-    applyRequestedIndex();
     lfo.setFrequency (lfoRate.load());
     lfo.setAmplitude (lfoAmount.load());
     envelopeAmountRamp.setTargetValue (envelopeAmount.load());

@@ -22,16 +22,19 @@ public:
 
     void prepareToPlay (double rate, int blockSize);
 
+    /** Audio thread: the algorithms and the modulation run on at another rate, states kept. */
+    void setProcessingRate (double rate) noexcept;
+
     void processStereoSample (float& left, float& right) noexcept
     {
         modulate ((left + right) * 0.5f);
-        current->processStereoSample (left, right);
+        AlgorithmSlot::processStereoSample (left, right);
     }
 
     void processMonoSample (float& sample) noexcept
     {
         modulate (sample);
-        current->processMonoSample (sample);
+        AlgorithmSlot::processMonoSample (sample);
     }
 
     /** processStereoSample over n samples in place: with the modulation idle, the follower steps
@@ -54,7 +57,7 @@ public:
         }
 
         finishIdle (n);
-        current->processStereoBlock (left, right, n);
+        AlgorithmSlot::processStereoBlock (left, right, n);
     }
 
     /** Takes a requested algorithm or modulation setting now rather than at the next sample. */
@@ -62,6 +65,8 @@ public:
     {
         if (takeChange())
             updateModulation();
+
+        AlgorithmSlot::applyPendingChange();
     }
 
     /** True when the modulation stays 0 for now: no change pending, the oscillator silent, the
@@ -96,8 +101,7 @@ private:
 
     void modulate (float detectorInput) noexcept
     {
-        if (takeChange())
-            updateModulation();
+        applyPendingChange();
 
         const float e = envelopeAmountRamp.getNextValue();
         const float level = follower.process (detectorInput);

@@ -33,6 +33,12 @@ public:
     MultimodeTPTFilter& operator= (const MultimodeTPTFilter&) = delete;
 
     void prepareToPlay (double newSampleRate) noexcept;
+    /** Runs on at another rate with the same cutoff, keeping the state (audio thread). */
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        dirty.store (true, std::memory_order_release);
+    }
 
     /** Cutoff, type, Q and gain select one of the nine responses (and leave biquad mode). */
     void setCutoff (double hz) noexcept;

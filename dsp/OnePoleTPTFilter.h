@@ -21,6 +21,12 @@ public:
     OnePoleTPTFilter& operator= (const OnePoleTPTFilter&) = delete;
 
     void prepareToPlay (double newSampleRate) noexcept;
+    /** Runs on at another rate with the same cutoff, keeping the state (audio thread). */
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        dirty.store (true, std::memory_order_release);
+    }
 
     void setCutoff (float hz) noexcept;
     void setType (int newType) noexcept;

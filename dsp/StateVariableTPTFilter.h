@@ -22,6 +22,12 @@ public:
     StateVariableTPTFilter& operator= (const StateVariableTPTFilter&) = delete;
 
     void prepareToPlay (double newSampleRate) noexcept;
+    /** Runs on at another rate with the same cutoff, keeping the state (audio thread). */
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        dirty.store (true, std::memory_order_release);
+    }
     void reset() noexcept;
 
     void setCutoff (float hz) noexcept;

@@ -265,6 +265,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     filterSlot.prepareToPlay (sampleRate, blockSize);
     effectSlot.prepareToPlay (sampleRate, blockSize);
     saturationSlot.prepareToPlay (sampleRate, blockSize);
+    startOnRequestedPath();
 
     // Room for a block at twice the rate: the loop shapes its wet samples in runs.
     oversampledBuffer.setSize (numChannels, 2 * juce::jmax (1, blockSize));

@@ -10,6 +10,7 @@
 #include "dsp/FilterSlot.h"
 #include "dsp/OversamplingFIRPolyphase2V2.h"
 #include "dsp/SaturationSlot.h"
+#include "dsp/SwitchDip.h"
 #include "parameters/CustomAudioParameterBool.h"
 #include "parameters/CustomAudioParameterChoice.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
@@ -226,8 +227,22 @@ private:
 
     // Per-block settings of the delay loop.
     bool freezeOn = false;
+
+    // Where the stages run and whether the loop oversamples, as the signal path has them: they follow
+    // the parameters through a fade (the filter and the effect through "No FX", the oversampling
+    // through switchDip), never in one jump.
     bool filterInFeedback = false;
+    bool effectAfterMix = false;
     bool oversamplingOn = false;
+    SwitchDip switchDip;
+
+    bool oversamplingRequested() const noexcept;
+    /** At the start of the stream: the signal path as the parameters ask, at once. */
+    void startOnRequestedPath();
+    /** Before each piece: moves the path towards what the parameters ask. */
+    void followRequestedPath() noexcept;
+    /** The filter and saturation stages at the rate they run at: twice the host's while oversampled. */
+    void updateSlotRates() noexcept;
 
     // The division names of the two sync parameters, parsed once (same list for both sides).
     std::array<TempoDivision, numTempoDivisions> tempoDivisions {};

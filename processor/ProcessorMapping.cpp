@@ -165,7 +165,8 @@ float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
 float BrevantAudioProcessor::preparationDelaySamples (int channel) const
 {
     // As the delay loop reads it, apart from the oversampler's latency.
-    const float x = (float) ((getDelayTimeSeconds (channel) - modulationCentreSeconds) * getSampleRate()) - 1.0f;
+    const double rate = getSampleRate();
+    const float x = (float) (getDelayTimeSeconds (channel) * rate) - 1.0f - modulationCentreSamples (rate);
     const int length = delayLines[(size_t) channel][delayLineType]->getLength();
     return limitOrLow (x, 1.0f, (float) length);
 }

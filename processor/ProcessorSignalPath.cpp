@@ -10,6 +10,7 @@
 #include "processor/ParameterTable.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -43,7 +44,7 @@ struct MainDelay
 MainDelay mainDelay (float seconds, double sampleRate, float latency, int length) noexcept
 {
     const float x = (float) (seconds * sampleRate) - 1.0f - latency;
-    const auto centre = (float) (modulationCentreSeconds * sampleRate);
+    const auto centre = modulationCentreSamples (sampleRate);
     return { limitDelay (x - centre, length), juce::roundToInt (limitDelay (x, length)) };
 }
 
@@ -103,12 +104,88 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (prepared <= 0)
         return;
 
-    for (int start = 0; start < total; start += prepared)
+    for (int start = 0; start < total;)
     {
-        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numInputs, start,
-                                        juce::jmin (prepared, total - start));
+        // A switch of the path is made between two pieces, so a piece ends where the dip bottoms out.
+        followRequestedPath();
+        const int length = juce::jmin (prepared, total - start, switchDip.samplesToBottom());
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numInputs, start, length);
         processPiece (piece, numInputs);
+        start += length;
     }
+}
+
+bool BrevantAudioProcessor::oversamplingRequested() const noexcept
+{
+    return saturationSlot.getIndex() != 0 || filterSlot.getIndex() > 2;
+}
+
+void BrevantAudioProcessor::startOnRequestedPath()
+{
+    filterInFeedback = paramFiltLoc->index.load() == FilterLocation::feedback;
+    effectAfterMix = paramEffLoc->index.load() == EffectLocation::postMix;
+    oversamplingOn = oversamplingRequested();
+
+    for (auto* slot : std::initializer_list<AlgorithmSlot*> { &filterSlot, &saturationSlot, &effectSlot })
+    {
+        slot->holdAtPassThrough (false);
+        slot->switchNow();
+    }
+
+    switchDip.prepare (getSampleRate());
+    updateSlotRates();
+}
+
+namespace
+{
+/** Moves a stage to another place in the signal path through "No FX": it fades out where it is, moves
+    while it passes its input through (the same sound in either place), and fades in where it goes. */
+void moveThroughPassThrough (AlgorithmSlot& slot, bool& place, bool wanted) noexcept
+{
+    const bool moving = place != wanted;
+    slot.holdAtPassThrough (moving);
+
+    if (moving && slot.isPassingThrough())
+    {
+        place = wanted;
+        slot.holdAtPassThrough (false);
+    }
+}
+} // namespace
+
+void BrevantAudioProcessor::followRequestedPath() noexcept
+{
+    const bool filterWasInFeedback = filterInFeedback;
+    moveThroughPassThrough (filterSlot, filterInFeedback, paramFiltLoc->index.load() == FilterLocation::feedback);
+    moveThroughPassThrough (effectSlot, effectAfterMix, paramEffLoc->index.load() == EffectLocation::postMix);
+
+    // The oversampler's latency cannot be faded in or out: the wet signal dips to silence, and at the
+    // bottom the stages switch at once, change rate, and the delay takes the latency off or back.
+    if (oversamplingRequested() != oversamplingOn)
+        switchDip.start();
+
+    if (switchDip.isAtBottom())
+    {
+        oversamplingOn = oversamplingRequested();
+        filterSlot.switchNow();
+        saturationSlot.switchNow();
+        switchDip.rise();
+        updateSlotRates();
+    }
+    else if (filterInFeedback != filterWasInFeedback)
+    {
+        updateSlotRates();
+    }
+}
+
+void BrevantAudioProcessor::updateSlotRates() noexcept
+{
+    const double rate = getSampleRate();
+    if (! (rate > 0.0))
+        return;
+
+    filterSlot.setProcessingRate (oversamplingOn && ! filterInFeedback ? 2.0 * rate : rate);
+    saturationSlot.setProcessingRate (oversamplingOn ? 2.0 * rate : rate);
 }
 
 void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int numInputs)
@@ -122,8 +199,6 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
         dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
 
     freezeOn = paramFreeze->value.load();
-    filterInFeedback = paramFiltLoc->index.load() == FilterLocation::feedback;
-    oversamplingOn = saturationSlot.getIndex() != 0 || filterSlot.getIndex() > 2;
 
     if (numInputs == 1)
         processMonoDelay (buffer.getWritePointer (0), n);
@@ -133,8 +208,6 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
     filterSlot.processEndOfBlock();
     saturationSlot.processEndOfBlock();
     envelope.flushDenormals();
-
-    const bool effectAfterMix = paramEffLoc->index.load() == EffectLocation::postMix;
 
     if (! effectAfterMix)
         applyInsertEffect (buffer, numInputs);
@@ -303,7 +376,8 @@ void BrevantAudioProcessor::processMonoLoop (Line& line, Oscillator& lfo, float*
     // Constant over the block, so taken once rather than per sample.
     const auto [d, loopLength] = mainDelay (getDelayTimeSeconds (0), sampleRate, (float) latency, line.getLength());
     const auto modLength = (float) modLine.getLength();
-    const auto modulationScale = (float) (modulationCentreSeconds * sampleRate);
+    const auto modulationScale = modulationCentreSamples (sampleRate);
+    const bool dipping = ! switchDip.isIdle();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -313,6 +387,8 @@ void BrevantAudioProcessor::processMonoLoop (Line& line, Oscillator& lfo, float*
         const float y = line.readSample (d);
         float x = modLine.readSample (m);
         shapeWetMono (x);
+        if (dipping)
+            x *= switchDip.nextGain();
 
         if (! freezeOn)
         {
@@ -375,7 +451,7 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
     const auto [dR, loopR] = mainDelay (getDelayTimeSeconds (1), sampleRate, latency, lineR.getLength());
     const auto modLengthL = (float) modLineL.getLength();
     const auto modLengthR = (float) modLineR.getLength();
-    const auto modulationScale = (float) (modulationCentreSeconds * sampleRate);
+    const auto modulationScale = modulationCentreSamples (sampleRate);
 
     // Without a running ramp the feedback amounts are the ramps' targets for the whole block.
     const bool feedbackRamping = ownFeedback[0].isSmoothing() || ownFeedback[1].isSmoothing()
@@ -403,13 +479,14 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
             modDelayR = modLineR.settledDelay (modRestR);
         }
     const bool modulationResting = modDelayL == modDelayL && modDelayR == modDelayR;
+    const bool dipping = ! switchDip.isIdle();
 
     // Pass-through: the wet samples stay as they are, the oversamplers' histories are brought up to
     // date at the end, and an idle filter modulation only has its follower listen.
-    const bool shaping = oversamplingOn || filterSlot.getCurrentIndex() != 0 || saturationSlot.getCurrentIndex() != 0;
+    const bool shaping = oversamplingOn || ! filterSlot.isPassingThrough() || ! saturationSlot.isPassingThrough();
     const bool filterIdle = filterSlot.isModulationIdle();
     const bool followerOnlyAtMain = ! filterInFeedback && ! shaping && filterIdle;
-    const bool followerOnlyInFeedback = filterInFeedback && filterIdle && filterSlot.getCurrentIndex() == 0;
+    const bool followerOnlyInFeedback = filterInFeedback && filterIdle && filterSlot.isPassingThrough();
 
     // A run of samples is read before any of its samples is written, so no run may be longer than
     // the shortest delay of the loop; a loop being left (its first write rewrites the memory) and
@@ -581,6 +658,8 @@ void BrevantAudioProcessor::processStereoRuns (Line& lineL, Line& lineR, Oscilla
         }
 
         shapeWetRun (runL, runR, runLength, shaping, filterIdle);
+        if (dipping)
+            switchDip.apply (runL, runR, runLength);
 
         // The feedback and the lines' writes, through the expander.
         float* inputL = runBuffer.getWritePointer (writtenL);

@@ -48,6 +48,12 @@ void AnodeFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPe
         filter.prepareToPlay (sampleRate);
 }
 
+void AnodeFilter::rateChanged (double rate) noexcept
+{
+    for (auto& filter : filters)
+        filter.setSampleRate (rate);
+}
+
 void AnodeFilter::updateParameters (const float* modulation)
 {
     float m = 0.0f;

@@ -21,6 +21,8 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    void rateChanged (double rate) noexcept override;
+
     juce::CustomAudioParameterDoubleLog* cutoff = nullptr;
     juce::CustomAudioParameterFloat* resonance = nullptr;
 

@@ -42,6 +42,12 @@ void BitcrusherEffect::prepareToPlay (double sampleRate, int maximumExpectedSamp
         filter.prepareToPlay (sampleRate);
 }
 
+void BitcrusherEffect::rateChanged (double rate) noexcept
+{
+    for (auto& filter : toneFilters)
+        filter.setSampleRate (rate);
+}
+
 void BitcrusherEffect::updateParameters (const float*)
 {
     const float d = depthParameter->getValue();

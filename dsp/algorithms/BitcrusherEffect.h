@@ -20,6 +20,8 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    void rateChanged (double rate) noexcept override;
+
     /** Requantises every bitsDropped + 1 calls; returns true when the held values are due. */
     bool quantiseDue() noexcept;
     /** Counts a call of the sample-rate reduction; returns true when the output is latched. */

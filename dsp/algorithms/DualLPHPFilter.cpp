@@ -35,6 +35,17 @@ void DualLPHPFilter::prepareToPlay (double sampleRate, int maximumExpectedSample
     }
 }
 
+void DualLPHPFilter::rateChanged (double rate) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        highPassSvf[c].setSampleRate (rate);
+        lowPassSvf[c].setSampleRate (rate);
+        highPassOnePole[c].setSampleRate (rate);
+        lowPassOnePole[c].setSampleRate (rate);
+    }
+}
+
 void DualLPHPFilter::updateParameters (const float* modulation)
 {
     float m = 0.0f;

@@ -22,6 +22,8 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    void rateChanged (double rate) noexcept override;
+
     enum Slope
     {
         sixDbPerOctave = 0,

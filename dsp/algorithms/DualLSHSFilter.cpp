@@ -42,6 +42,15 @@ void DualLSHSFilter::prepareToPlay (double sampleRate, int maximumExpectedSample
     }
 }
 
+void DualLSHSFilter::rateChanged (double rate) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        lowShelf[c].setSampleRate (rate);
+        highShelf[c].setSampleRate (rate);
+    }
+}
+
 void DualLSHSFilter::updateParameters (const float* modulation)
 {
     float m = 0.0f;

@@ -21,6 +21,8 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    void rateChanged (double rate) noexcept override;
+
     juce::CustomAudioParameterDoubleLog* lowFreq = nullptr;
     juce::CustomAudioParameterDoubleLog* highFreq = nullptr;
     juce::CustomAudioParameterFloat* lowGain = nullptr;

@@ -41,6 +41,15 @@ void TubeDriveEffect::prepareToPlay (double sampleRate, int maximumExpectedSampl
     outputGain.reset (sampleRate, rampSeconds);
 }
 
+void TubeDriveEffect::rateChanged (double rate) noexcept
+{
+    for (auto& filter : toneFilters)
+        filter.setSampleRate (rate);
+
+    inputGain.reset (rate, rampSeconds);
+    outputGain.reset (rate, rampSeconds);
+}
+
 void TubeDriveEffect::resetStages() noexcept
 {
     for (auto& stage : stages)

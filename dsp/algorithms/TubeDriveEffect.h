@@ -23,6 +23,8 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    void rateChanged (double rate) noexcept override;
+
     /** The stage's recursive state of one channel. */
     struct Stage
     {

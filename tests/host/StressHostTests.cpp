@@ -4,6 +4,7 @@
 
 #include "bench/ThreadClock.h"
 #include "fixtures/EchoMeasurement.h"
+#include "fixtures/StressScale.h"
 #include "host/HostedPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,16 +27,6 @@ namespace
 {
 using Signal = std::vector<std::vector<float>>; // [channel][sample]
 using BlockSizes = std::function<int()>;        // the size of the next block a host sends
-
-/** Under the sanitizers the build sets QUORVANE_STRESS_SCALE below 1: the rows that only repeat
-    themselves run shorter. */
-double stressScale()
-{
-    if (const char* text = std::getenv ("QUORVANE_STRESS_SCALE"))
-        return juce::jlimit (0.05, 1.0, juce::String (text).getDoubleValue());
-
-    return 1.0;
-}
 
 #if JUCE_DEBUG
 constexpr bool debugBuild = true;

@@ -120,7 +120,7 @@ TEST (AlgorithmSlots, ListTheirAlgorithmsInChoiceOrderAndStartAtTheirInitialInde
     }
 }
 
-TEST (AlgorithmSlots, ARequestTakesEffectAtTheNextSampleAndEndOfBlockNeedsNoSampleFirst)
+TEST (AlgorithmSlots, ARequestFadesInOverTenMillisecondsAndEndOfBlockNeedsNoSampleFirst)
 {
     // An end-of-block call before any sample runs on the initial algorithm of every slot.
     EffectSlot effect;
@@ -131,21 +131,22 @@ TEST (AlgorithmSlots, ARequestTakesEffectAtTheNextSampleAndEndOfBlockNeedsNoSamp
     SaturationSlot slot;
     slot.processEndOfBlock();
     slot.prepareToPlay (rate, blockSize);
+    const int fade = (int) std::lround (AlgorithmSlot::fadeSeconds * rate);
 
     struct Step
     {
         int request; // -1: none
         bool endOfBlockFirst;
-        float in, expected;
+        float in, from, to; // the output before and after the fade
     };
 
     const Step steps[] = {
-        { -1, false, 2.0f, 1.0f },  // "Hard Clip" from the start
-        { 0, false, 2.0f, 2.0f },   // "No FX" passes it
-        { 1, false, -3.0f, -1.0f }, // "Hard Clip" limits it again
-        { 0, true, 2.0f, 2.0f },    // a request, then an end of block with no sample in between
-        { 0, false, 2.0f, 2.0f },   // the index already in force asked for again
-        { 1, true, 2.0f, 1.0f },
+        { -1, false, 2.0f, 1.0f, 1.0f },   // "Hard Clip" from the start
+        { 0, false, 2.0f, 1.0f, 2.0f },    // "No FX" passes it
+        { 1, false, -3.0f, -3.0f, -1.0f }, // "Hard Clip" limits it again
+        { 0, true, 2.0f, 1.0f, 2.0f },     // a request, then an end of block with no sample in between
+        { 0, false, 2.0f, 2.0f, 2.0f },    // the index already in force asked for again
+        { 1, true, 2.0f, 2.0f, 1.0f },
     };
 
     for (const auto& s : steps)
@@ -159,12 +160,29 @@ TEST (AlgorithmSlots, ARequestTakesEffectAtTheNextSampleAndEndOfBlockNeedsNoSamp
         if (s.endOfBlockFirst)
             slot.processEndOfBlock();
 
-        float mono = s.in, left = s.in, right = -s.in;
-        slot.processMonoSample (mono);
+        // Alternately mono and stereo: both move the fade on, from the old output to the new one
+        // without a step larger than the fade's steepest.
+        float previous = s.from;
+        for (int i = 0; i < fade; ++i)
+        {
+            float out = s.in, right = -s.in;
+            if (i % 2 == 0)
+                slot.processMonoSample (out);
+            else
+            {
+                slot.processStereoSample (out, right);
+                EXPECT_EQ (right, -out);
+            }
+
+            EXPECT_LE (std::abs (out - previous), 1.6f * std::abs (s.to - s.from) / (float) fade + 1.0e-6f) << i;
+            previous = out;
+        }
+
+        EXPECT_EQ (previous, s.to);
+        float left = s.in, right = -s.in;
         slot.processStereoSample (left, right);
-        EXPECT_EQ (mono, s.expected);
-        EXPECT_EQ (left, s.expected);
-        EXPECT_EQ (right, -s.expected);
+        EXPECT_EQ (left, s.to);
+        EXPECT_EQ (right, -s.to);
     }
 }
 
@@ -274,13 +292,14 @@ TEST (AlgorithmSlots, WithoutModulationAPreparedFilterStaysAtItsCutoffFromTheSta
 
 TEST (AlgorithmSlots, ARequestFromAnotherThreadIsNeverLost)
 {
-    // Bursts of requests race the per-sample calls; after each burst the audio thread makes one
-    // more call and must then run the burst's last request.
+    // Bursts of requests race the per-sample calls; after each burst the audio thread makes calls
+    // for as long as a fade lasts and must then run the burst's last request.
     constexpr int rounds = 500;
 
     auto check = [] (auto& slot)
     {
         slot.prepareToPlay (rate, blockSize);
+        const int fadeCalls = (int) std::lround (AlgorithmSlot::fadeSeconds * rate) + 1;
         std::vector<int> lastRequest (rounds);
         std::atomic<int> published { -1 }, acknowledged { -1 };
         std::atomic<bool> done { false };
@@ -326,6 +345,10 @@ TEST (AlgorithmSlots, ARequestFromAnotherThreadIsNeverLost)
 
             if (round != checked)
             {
+                // A request landing during a fade waits for its end.
+                for (int k = 0; k < fadeCalls; ++k)
+                    slot.processMonoSample (left);
+
                 lost += slot.currentIndex != lastRequest[(size_t) round] ? 1 : 0;
                 checked = round;
                 acknowledged.store (round);
@@ -340,4 +363,45 @@ TEST (AlgorithmSlots, ARequestFromAnotherThreadIsNeverLost)
     check (saturation);
     Probed<FilterSlot> filter;
     check (filter);
+}
+
+TEST (AlgorithmSlots, FiltersAndTheirOscillatorKeepTheirFrequenciesAtTwiceTheRate)
+{
+    // What the oversampler makes of a slot: prepared at the host's rate, then told to run at twice
+    // it. Every filter's response and the oscillator's period must be those at the host's rate.
+    constexpr double window = 0.1;
+
+    for (int index = 1; index < 5; ++index)
+    {
+        auto levelsAt = [index] (double hz, bool twice)
+        {
+            CutSlot slot;
+            slot.setIndex (index);
+            if (twice)
+                slot.setProcessingRate (2.0 * rate);
+            const double processingRate = twice ? 2.0 * rate : rate;
+            return windowLevelsDb (slot, hz, 0.4, window, processingRate, 0.05f).back();
+        };
+
+        for (double hz : { 250.0, 1000.0, 4000.0 })
+            EXPECT_NEAR (levelsAt (hz, true), levelsAt (hz, false), 0.5) << index << " at " << hz << " Hz";
+    }
+
+    // Depth 0.2 at 2 Hz: the levels repeat every 0.5 s and differ half a period apart.
+    constexpr double lfoHz = 2.0, levelWindow = 0.005;
+    CutSlot slot (0.0f, 0.2f, (float) lfoHz);
+    slot.setProcessingRate (2.0 * rate);
+    windowLevelsDb (slot, 4000.0, 0.5, levelWindow, 2.0 * rate);
+    const auto levels = windowLevelsDb (slot, 4000.0, 1.5, levelWindow, 2.0 * rate);
+    const auto period = (size_t) std::lround (1.0 / (lfoHz * levelWindow));
+    double largestHalfPeriodDifference = 0.0;
+
+    for (size_t i = 0; i + period < levels.size(); ++i)
+    {
+        EXPECT_NEAR (levels[i + period], levels[i], 0.2) << i;
+        largestHalfPeriodDifference =
+            std::max (largestHalfPeriodDifference, std::abs (levels[i + period / 2] - levels[i]));
+    }
+
+    EXPECT_GT (largestHalfPeriodDifference, 20.0);
 }

@@ -1,6 +1,10 @@
 #include "fixtures/ClickDetector.h"
 #include "fixtures/SignalRig.h"
+#include "fixtures/StressScale.h"
+#include "processor/ParameterTable.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -9,11 +13,95 @@ using Rig = SignalRig;
 
 using Setter = std::function<void (BrevantAudioProcessor&)>;
 
-/** Echoes of a 330 Hz sine with feedback ringing, and changes made one second apart in a block
-    stream, as a host automating a parameter would; the click level of the output after the last. */
-double clickOfChanges (const Setter& before, const std::vector<Setter>& changes)
+/** What the echoes ring with: a 330 Hz sine; sustained tones over noise; drum-like hits. All of it
+    lies below 3 kHz, so that only the edges a change makes reach the detector's band. */
+enum class Material
 {
-    Rig rig (48000.0, 2, 256);
+    sine,
+    tonesAndNoise,
+    hits
+};
+
+/** The material at a rate, faded in over 50 ms from sample 0 of the stream, at the given offset. */
+std::vector<float> material (Material kind, double rate, int length, int offset)
+{
+    constexpr double pi = juce::MathConstants<double>::pi;
+    const double fadeIn = 0.05 * rate;
+
+    // Noise through four second-order Butterworth low-passes at 2.5 kHz (eighth order), the same
+    // noise from the stream's start whatever the offset.
+    juce::Random random (1234);
+    struct LowPass
+    {
+        double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
+        double process (double in)
+        {
+            const double out = b0 * in + z1;
+            z1 = b1 * in - a1 * out + z2;
+            z2 = b2 * in - a2 * out;
+            return out;
+        }
+    };
+    std::vector<LowPass> lowPasses;
+    for (double q : { 0.50979558, 0.60134489, 0.89997622, 2.5629154 })
+    {
+        const double w = 2.0 * pi * 2500.0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w), a0 = 1.0 + alpha;
+        lowPasses.push_back (
+            { (1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 });
+    }
+    auto noise = [&]
+    {
+        double x = random.nextDouble() * 2.0 - 1.0;
+        for (auto& lp : lowPasses)
+            x = lp.process (x);
+        return x;
+    };
+
+    std::vector<float> x ((size_t) length);
+    for (int i = 0; i < offset + length; ++i)
+    {
+        const double t = i / rate;
+        const double n = kind == Material::sine ? 0.0 : noise();
+        if (i < offset)
+            continue;
+
+        const double fade = i < fadeIn ? 0.5 - 0.5 * std::cos (pi * i / fadeIn) : 1.0;
+        double v = 0.0;
+        switch (kind)
+        {
+            case Material::sine: v = 0.25 * std::sin (2.0 * pi * 330.0 * t); break;
+            case Material::tonesAndNoise:
+                v = 0.12 * std::sin (2.0 * pi * 220.0 * t) + 0.08 * std::sin (2.0 * pi * 523.25 * t)
+                    + 0.06 * std::sin (2.0 * pi * 1318.5 * t) + 0.3 * n;
+                break;
+            case Material::hits:
+            {
+                // A hit every 250 ms: a thump and a burst of noise, both decaying.
+                const double since = std::fmod (t, 0.25);
+                const double attack = 1.0 - std::exp (-since / 0.0005);
+                v = attack
+                    * (0.5 * std::exp (-since / 0.04) * std::sin (2.0 * pi * 90.0 * since)
+                       + 1.2 * std::exp (-since / 0.015) * n);
+                break;
+            }
+        }
+        x[(size_t) (i - offset)] = (float) (fade * v);
+    }
+    return x;
+}
+
+struct Stream
+{
+    double rate = 48000.0;
+    Material kind = Material::sine;
+    double segmentSeconds = 1.0;
+};
+
+/** Echoes of the material with feedback ringing, and changes made a segment apart in a block stream,
+    as a host automating a parameter would; the click level of the output from the last change on. */
+double clickOfChanges (const Setter& before, const std::vector<Setter>& changes, const Stream& stream = {})
+{
+    Rig rig (stream.rate, 2, 256);
     auto& p = *rig.processor;
     Rig::setFloat (p.paramMix, 50.0f);
     Rig::setFloat (p.paramFeedback, 50.0f);
@@ -23,23 +111,9 @@ double clickOfChanges (const Setter& before, const std::vector<Setter>& changes)
     before (p);
     rig.settle();
 
-    // Faded in, so that the only edges in the band-limited input are the ones the change makes.
-    constexpr double rate = 48000.0, fadeIn = 0.05 * rate;
-    auto sine = [&] (int length, int offset)
-    {
-        std::vector<float> x ((size_t) length);
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = i + offset;
-            const double fade = t < fadeIn ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * t / fadeIn) : 1.0;
-            x[(size_t) i] = (float) (0.25 * fade * std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * t / rate));
-        }
-        return x;
-    };
-
-    const int segment = 48000;
+    const int segment = (int) (stream.segmentSeconds * stream.rate);
     auto input = rig.silence (segment);
-    input[0] = input[1] = sine (segment, 0);
+    input[0] = input[1] = material (stream.kind, stream.rate, segment, 0);
     auto out = rig.process (input);
     int measureFrom = 0;
 
@@ -48,7 +122,7 @@ double clickOfChanges (const Setter& before, const std::vector<Setter>& changes)
         change (p);
         const int start = (int) out[0].size();
         auto after = rig.silence (segment);
-        after[0] = after[1] = sine (segment, start);
+        after[0] = after[1] = material (stream.kind, stream.rate, segment, start);
         const auto rest = rig.process (after);
         for (size_t ch = 0; ch < 2; ++ch)
             out[ch].insert (out[ch].end(), rest[ch].begin(), rest[ch].end());
@@ -58,8 +132,33 @@ double clickOfChanges (const Setter& before, const std::vector<Setter>& changes)
     // One run of the detector over the whole stream, measured from the change on.
     double worst = -1000.0;
     for (size_t ch = 0; ch < 2; ++ch)
-        worst = std::max (worst, clickLevelDb (out[ch], rate, (size_t) measureFrom));
+        worst = std::max (worst, clickLevelDb (out[ch], stream.rate, (size_t) measureFrom));
     return worst;
+}
+
+Setter chain (Setter a, Setter b)
+{
+    return [a, b] (BrevantAudioProcessor& p)
+    {
+        a (p);
+        b (p);
+    };
+}
+
+Setter choice (juce::CustomAudioParameterChoice* BrevantAudioProcessor::*parameter, int index)
+{
+    return [parameter, index] (BrevantAudioProcessor& p) { Rig::setChoice (p.*parameter, index); };
+}
+
+/** The level a move may reach: below -60 dB, or within 6 dB of the same stretch of the stream without
+    it, whichever is higher. Without the move means both the setting before it kept on, and the
+    setting after it there from the start (a saturation's own harmonics reach the band). */
+double allowedClickDb (const Setter& before, const Setter& move, const Stream& stream)
+{
+    const Setter nothing = [] (BrevantAudioProcessor&) {};
+    const double kept = clickOfChanges (before, { nothing }, stream);
+    const double moved = clickOfChanges (chain (before, move), { nothing }, stream);
+    return std::max (-60.0, std::max (kept, moved) + 6.0);
 }
 } // namespace
 
@@ -73,14 +172,6 @@ TEST (Clicks, SwitchesAndJumpsWhileEchoesRingStayInaudible)
     { return [ms] (BrevantAudioProcessor& p) { Rig::setLog (p.paramDelayL, ms); }; };
     Setter freeze = [] (BrevantAudioProcessor& p) { p.paramFreeze->setValueNotifyingHost (1.0f); };
     Setter unfreeze = [] (BrevantAudioProcessor& p) { p.paramFreeze->setValueNotifyingHost (0.0f); };
-    auto chain = [] (Setter a, Setter b) -> Setter
-    {
-        return [a, b] (BrevantAudioProcessor& p)
-        {
-            a (p);
-            b (p);
-        };
-    };
     auto plain = [] (Setter s) -> Setter
     {
         return [s] (BrevantAudioProcessor& p)
@@ -119,4 +210,73 @@ TEST (Clicks, SwitchesAndJumpsWhileEchoesRingStayInaudible)
 
     for (const auto& c : cases)
         EXPECT_LT (clickOfChanges (c.before, c.changes), -60.0) << c.name;
+}
+
+TEST (Clicks, ChoicesAndPlacesChangedWhileEchoesRingStayInaudible)
+{
+    using P = BrevantAudioProcessor;
+    auto filter = [] (int index) { return choice (&P::paramFiltAlgo, index); };
+    auto saturation = [] (int index) { return choice (&P::paramNlAlgo, index); };
+    auto effect = [] (int index) { return choice (&P::paramFxAlgo, index); };
+    const Setter filterAtMain = choice (&P::paramFiltLoc, FilterLocation::main);
+    const Setter filterInFeedback = choice (&P::paramFiltLoc, FilterLocation::feedback);
+    const Setter effectPreMix = choice (&P::paramEffLoc, EffectLocation::preMix);
+    const Setter effectPostMix = choice (&P::paramEffLoc, EffectLocation::postMix);
+    const Setter cutAndClip = chain (filter (1), saturation (1)); // the default stages
+
+    struct Case
+    {
+        const char* name;
+        Setter before, move;
+    };
+
+    // Filters 3 and 4 and every saturation but 0 oversample: a move across that line switches it.
+    const Case cases[] = {
+        { "filter Low/High Sh. to Low/High Cut", filter (2), filter (1) },
+        { "filter Low/High Cut to Low/High Sh.", filter (1), filter (2) },
+        { "filter No FX to Low/High Cut", filter (0), filter (1) },
+        { "filter Low/High Cut to No FX", filter (1), filter (0) },
+        { "filter Japanese to German/Canad.", filter (3), filter (4) },
+        { "filter Low/High Sh. to German/Canad. (oversampling on)", filter (2), filter (4) },
+        { "filter Japanese to No FX (oversampling off)", filter (3), filter (0) },
+        { "filter Low/High Cut to Japanese, oversampled", cutAndClip, filter (3) },
+        { "saturation Hard Clip to Soft Clip", cutAndClip, saturation (2) },
+        { "saturation Soft Clip to Tube", saturation (2), saturation (4) },
+        { "saturation Tube to Bitcrusher", saturation (4), saturation (3) },
+        { "saturation Bitcrusher to Hard Clip", saturation (3), saturation (1) },
+        { "saturation Tube to No FX (oversampling off)", chain (filter (1), saturation (4)), saturation (0) },
+        { "saturation No FX to Hard Clip (oversampling on)", filter (1), saturation (1) },
+        { "saturation No FX to Soft Clip (oversampling on)", filter (0), saturation (2) },
+        { "effect No FX to Low/High Cut", effect (0), effect (1) },
+        { "effect Phaser to Tremolo", effect (3), effect (4) },
+        { "effect Low/High Cut to Low/High Sh.", effect (1), effect (2) },
+        { "effect Tremolo to No FX", effect (4), effect (0) },
+        { "filter Main to Feedback", chain (cutAndClip, filterAtMain), filterInFeedback },
+        { "filter Feedback to Main", chain (cutAndClip, filterInFeedback), filterAtMain },
+        { "effect Pre-Mix to Post-Mix", chain (effect (2), effectPreMix), effectPostMix },
+        { "effect Post-Mix to Pre-Mix", chain (effect (1), effectPostMix), effectPreMix },
+        { "delay Tape to Modern", choice (&P::paramDlyType, DelayModel::tape),
+          choice (&P::paramDlyType, DelayModel::modern) },
+        { "delay Tape to Old Digital", choice (&P::paramDlyType, DelayModel::tape),
+          choice (&P::paramDlyType, DelayModel::oldDigital) },
+    };
+
+    const std::vector<Stream> streams = {
+        { 44100.0, Material::tonesAndNoise, 0.6 },
+        { 96000.0, Material::hits, 0.6 },
+        { 44100.0, Material::hits, 0.6 },
+        { 96000.0, Material::tonesAndNoise, 0.6 },
+    };
+
+    // Under the sanitizers, the first of them only.
+    const size_t numStreams = stressScale() < 1.0 ? 1 : streams.size();
+
+    for (size_t s = 0; s < numStreams; ++s)
+        for (const auto& c : cases)
+        {
+            const auto& stream = streams[s];
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (stream.rate)
+                          + (stream.kind == Material::hits ? " Hz, hits" : " Hz, tones and noise"));
+            EXPECT_LT (clickOfChanges (c.before, { c.move }, stream), allowedClickDb (c.before, c.move, stream));
+        }
 }

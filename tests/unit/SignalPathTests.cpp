@@ -1,5 +1,6 @@
 #include "fixtures/EchoMeasurement.h"
 #include "fixtures/SignalRig.h"
+#include "processor/ParameterTable.h"
 
 #include <numeric>
 
@@ -43,7 +44,7 @@ TEST (SignalPath, AnImpulseReturnsAtTheSetDelay)
         { 48000.0, 2, 0, 100.0, 22, 4799.0 }, // "Free" 100 ms: the line's step, then the set time
         { 48000.0, 0, 0, 100.0, 22, 4799.0 }, // the same with every model
         { 48000.0, 1, 0, 100.0, 22, 4799.0 },
-        { 44100.0, 2, 0, 100.0, 22, 4409.0 },     // the centre, 330.75, falls between two samples
+        { 44100.0, 2, 0, 100.0, 22, 4409.0 },     // the centre, 7.5 ms, is taken as 331 whole samples
         { 48000.0, 2, 0, 0.1, 22, 10.0 + 360.0 }, // shortest: 10 samples and the centre
         { 48000.0, 2, 1, 100.0, 13, 11999.0 },    // "BPM" 1/8 at 120: 0.25 s
         { 44100.0, 2, 1, 100.0, 21, 14699.0 },    // "BPM" 1/4 T at 120: 1/3 s
@@ -71,6 +72,65 @@ TEST (SignalPath, AnImpulseReturnsAtTheSetDelay)
             EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
         }
     }
+}
+
+TEST (SignalPath, AnEchoSetToWholeSamplesIsReadOnWholeSamplesAtEveryRate)
+{
+    // Read between samples, every pass round the loop would lose highs (at 44.1 kHz the rest delay
+    // of 7.5 ms is 330.75 samples); read on whole samples the echo is the impulse itself.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int model : { DelayModel::oldDigital, DelayModel::tape, DelayModel::modern })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, model " + juce::String (model));
+            Rig rig (rate);
+            auto& p = *rig.processor;
+            Rig::setChoice (p.paramDlyType, model);
+            Rig::setLog (p.paramDelayL, 100.0);
+            rig.settle();
+
+            const double expected = 0.1 * rate - 1.0;
+            const auto out = rig.process (rig.impulse ((int) expected + 200));
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                // Read half-way between two samples, the neighbours would each hold a quarter.
+                EXPECT_GT (out[ch][(size_t) expected], 0.98f) << ch;
+                EXPECT_LT (largestElsewhere (out[ch], { expected }, -1), 0.01f) << ch;
+            }
+        }
+}
+
+TEST (SignalPath, OversamplingLeavesTheFilterAtTheFrequenciesItShows)
+{
+    // A sine through the wet path with the filter at the main location, once at the host's rate
+    // ("No FX" saturation) and once oversampled ("Soft Clip" at a level where it barely bends):
+    // the level differences between frequencies are the filter's and must be the same (within the
+    // bilinear transform's bending at two rates; an octave's error would be 12 dB at 4 kHz).
+    auto levelAt = [] (int filter, int saturation, double hz)
+    {
+        Rig rig (48000.0);
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramFiltAlgo, filter);
+        Rig::setFloat (p.paramFiltPrm[1], 56.6f); // high cut or high shelf near 1 kHz
+        Rig::setFloat (p.paramFiltPrm[0], 10.0f);
+        Rig::setChoice (p.paramNlAlgo, saturation);
+        Rig::setLog (p.paramDelayL, 20.0);
+        rig.settle();
+
+        const int length = 9600;
+        auto input = rig.silence (length);
+        for (int i = 0; i < length; ++i)
+            input[0][(size_t) i] = input[1][(size_t) i] =
+                0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0);
+        return levelDb (rig.process (input)[0], (size_t) length / 2);
+    };
+
+    for (int filter : { 1, 2 })
+        for (double hz : { 1000.0, 4000.0 })
+        {
+            const double atHostRate = levelAt (filter, 0, hz) - levelAt (filter, 0, 250.0);
+            const double oversampled = levelAt (filter, 2, hz) - levelAt (filter, 2, 250.0);
+            EXPECT_NEAR (oversampled, atHostRate, 1.0) << "filter " << filter << " at " << hz << " Hz";
+        }
 }
 
 TEST (SignalPath, HostSyncFollowsThePlayHeadAndKeepsTheLastGoodTempo)

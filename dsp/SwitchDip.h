@@ -75,7 +75,7 @@ public:
         }
     }
 
-    static constexpr double slopeSeconds = 0.005;
+    static constexpr double slopeSeconds = 0.01;
 
 private:
     enum class Phase

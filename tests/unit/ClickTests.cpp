@@ -28,64 +28,40 @@ std::vector<float> material (Material kind, double rate, int length, int offset)
     constexpr double pi = juce::MathConstants<double>::pi;
     const double fadeIn = 0.05 * rate;
 
-    // Noise through four second-order Butterworth low-passes at 2.5 kHz (eighth order), the same
-    // noise from the stream's start whatever the offset.
-    juce::Random random (1234);
-    struct LowPass
-    {
-        double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
-        double process (double in)
-        {
-            const double out = b0 * in + z1;
-            z1 = b1 * in - a1 * out + z2;
-            z2 = b2 * in - a2 * out;
-            return out;
-        }
-    };
-    std::vector<LowPass> lowPasses;
-    for (double q : { 0.50979558, 0.60134489, 0.89997622, 2.5629154 })
-    {
-        const double w = 2.0 * pi * 2500.0 / rate, alpha = std::sin (w) / (2.0 * q), c = std::cos (w), a0 = 1.0 + alpha;
-        lowPasses.push_back (
-            { (1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0 });
-    }
-    auto noise = [&]
-    {
-        double x = random.nextDouble() * 2.0 - 1.0;
-        for (auto& lp : lowPasses)
-            x = lp.process (x);
-        return x;
-    };
+    // The noise, and the hits as a whole, through an eighth-order low-pass at 2.5 kHz. The same
+    // signal from the stream's start whatever the offset.
+    Butterworth8 lowPass (false, 2500.0, rate);
+    auto lowPassed = [&lowPass] (double x) { return lowPass.process (x); };
 
+    juce::Random random (1234);
     std::vector<float> x ((size_t) length);
     for (int i = 0; i < offset + length; ++i)
     {
         const double t = i / rate;
-        const double n = kind == Material::sine ? 0.0 : noise();
-        if (i < offset)
-            continue;
-
-        const double fade = i < fadeIn ? 0.5 - 0.5 * std::cos (pi * i / fadeIn) : 1.0;
         double v = 0.0;
         switch (kind)
         {
             case Material::sine: v = 0.25 * std::sin (2.0 * pi * 330.0 * t); break;
             case Material::tonesAndNoise:
                 v = 0.12 * std::sin (2.0 * pi * 220.0 * t) + 0.08 * std::sin (2.0 * pi * 523.25 * t)
-                    + 0.06 * std::sin (2.0 * pi * 1318.5 * t) + 0.3 * n;
+                    + 0.06 * std::sin (2.0 * pi * 1318.5 * t) + 0.3 * lowPassed (random.nextDouble() * 2.0 - 1.0);
                 break;
             case Material::hits:
             {
-                // A hit every 250 ms: a thump and a burst of noise, both decaying.
+                // A hit every 250 ms, struck at once: a thump and a burst of noise, both decaying.
                 const double since = std::fmod (t, 0.25);
-                const double attack = 1.0 - std::exp (-since / 0.0005);
-                v = attack
-                    * (0.5 * std::exp (-since / 0.04) * std::sin (2.0 * pi * 90.0 * since)
-                       + 1.2 * std::exp (-since / 0.015) * n);
+                const double noise = random.nextDouble() * 2.0 - 1.0;
+                v = lowPassed (0.5 * std::exp (-since / 0.04) * std::sin (2.0 * pi * 90.0 * since)
+                               + 1.5 * std::exp (-since / 0.015) * noise);
                 break;
             }
         }
-        x[(size_t) (i - offset)] = (float) (fade * v);
+
+        if (i >= offset)
+        {
+            const double fade = i < fadeIn ? 0.5 - 0.5 * std::cos (pi * i / fadeIn) : 1.0;
+            x[(size_t) (i - offset)] = (float) (fade * v);
+        }
     }
     return x;
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/AbstractEffect.h"
 #include "dsp/MultimodeTPTFilter.h"
+#include "dsp/algorithms/SettingRamp.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
@@ -21,8 +22,18 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    /** The biquad from the resonance and from where the cutoff ramp stands, with the last modulation. */
+    void setCoefficients() noexcept;
+    /** One sample of the cutoff ramp. */
+    void stepSmoothing() noexcept;
+
     juce::CustomAudioParameterDoubleLog* cutoff = nullptr;
     juce::CustomAudioParameterFloat* resonance = nullptr;
 
     MultimodeTPTFilter filters[2];
+
+    // Cutoff moves glide on the parameter's normalised (logarithmic) scale.
+    SettingRamp cutoffRamp;
+    float modulation = 0.0f; // the filter slot's last delivery
+    bool smoothing = false;  // the ramp runs
 };

@@ -2,6 +2,7 @@
 
 #include "dsp/AbstractEffect.h"
 #include "dsp/MultimodeTPTFilter.h"
+#include "dsp/algorithms/SettingRamp.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
@@ -21,10 +22,20 @@ public:
     void updateParameters (const float* modulation) override;
 
 private:
+    /** Sets the four filters from where the frequency ramps stand, with the last modulation. */
+    void setFilters() noexcept;
+    /** One sample of the frequency ramps. */
+    void stepSmoothing() noexcept;
+
     juce::CustomAudioParameterDoubleLog* lowFreq = nullptr;
     juce::CustomAudioParameterDoubleLog* highFreq = nullptr;
     juce::CustomAudioParameterFloat* lowGain = nullptr;
     juce::CustomAudioParameterFloat* highGain = nullptr;
 
     MultimodeTPTFilter lowShelf[2], highShelf[2];
+
+    // Frequency moves glide on the parameters' normalised (logarithmic) scale.
+    SettingRamp lowFreqRamp, highFreqRamp;
+    float modulation = 0.0f; // the filter slot's last delivery
+    bool smoothing = false;  // a ramp runs
 };

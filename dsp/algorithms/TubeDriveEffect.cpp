@@ -50,7 +50,7 @@ void TubeDriveEffect::resetStages() noexcept
 void TubeDriveEffect::updateParameters (const float*)
 {
     const double rate = getSampleRate();
-    setSaturationTone (toneFilters, toneParameter->getValue(), rate);
+    tone.setTone (toneFilters, toneParameter->getValue(), rate);
 
     const float drive = driveParameter->value.load();
     inputGain.setTargetValue (drive > -100.0f ? std::pow (10.0f, drive * 0.05f) : 0.0f);
@@ -97,6 +97,14 @@ void TubeDriveEffect::processStereoSample (float& left, float& right)
 
     const float gi = inputGain.getNextValue();
     const float go = outputGain.getNextValue();
+    if (tone.isMoving())
+    {
+        tone.step (toneFilters);
+        left = tone.process (toneFilters, 0, processStage (stages[0], left, gi, go));
+        right = tone.process (toneFilters, 1, processStage (stages[1], right, gi, go));
+        return;
+    }
+
     left = toneFilters[0].processSample (processStage (stages[0], left, gi, go));
     right = toneFilters[1].processSample (processStage (stages[1], right, gi, go));
 }
@@ -112,6 +120,13 @@ void TubeDriveEffect::processMonoSample (float& sample)
 
     const float gi = inputGain.getNextValue();
     const float go = outputGain.getNextValue();
+    if (tone.isMoving())
+    {
+        tone.step (toneFilters);
+        sample = tone.process (toneFilters, 0, processStage (stages[0], sample, gi, go));
+        return;
+    }
+
     sample = toneFilters[0].processSample (processStage (stages[0], sample, gi, go));
 }
 

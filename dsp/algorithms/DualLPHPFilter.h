@@ -37,8 +37,9 @@ private:
     /** One sample of the cutoff ramps; returns the slope fade's share, or a negative value when
         no fade runs. */
     float stepSmoothing() noexcept;
-    /** A sample while a cutoff glides or the slopes fade; right is null for a mono sample. */
-    void processMovingSample (float& left, float* right) noexcept;
+    /** A sample while a cutoff glides or the slopes fade; right is null for a mono sample. Out of line, so that the
+       per-sample path at rest stays as small as it was. */
+    [[gnu::noinline]] void processMovingSample (float& left, float* right) noexcept;
 
     juce::CustomAudioParameterDoubleLog* lowCut = nullptr;
     juce::CustomAudioParameterDoubleLog* highCut = nullptr;

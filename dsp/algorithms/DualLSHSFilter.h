@@ -24,8 +24,9 @@ public:
 private:
     /** Sets the four filters from where the frequency ramps stand, with the last modulation. */
     void setFilters() noexcept;
-    /** One sample of the frequency ramps. */
-    void stepSmoothing() noexcept;
+    /** One sample of the frequency ramps. Out of line, so that the per-sample
+        path at rest stays as small as it was. */
+    [[gnu::noinline]] void stepSmoothing() noexcept;
 
     juce::CustomAudioParameterDoubleLog* lowFreq = nullptr;
     juce::CustomAudioParameterDoubleLog* highFreq = nullptr;

@@ -33,8 +33,9 @@ private:
     /** The coefficients from the resonance and from where the cutoff ramp stands, with the last
         modulation. */
     void setCoefficients() noexcept;
-    /** One sample of the cutoff ramp. */
-    void stepSmoothing() noexcept;
+    /** One sample of the cutoff ramp. Out of line, so that the per-sample
+        path at rest stays as small as it was. */
+    [[gnu::noinline]] void stepSmoothing() noexcept;
 
     juce::CustomAudioParameterDoubleLog* cutoff = nullptr;
     juce::CustomAudioParameterFloat* resonance = nullptr;

@@ -25,11 +25,12 @@ public:
     }
 
     /** True while the tone glides or fades: step, then process, belong to each sample instead of
-        the filters' own processSample. */
+        the filters' own processSample. Both are out of line, so that the per-sample path at rest
+        stays as small as it was. */
     bool isMoving() const noexcept { return moving; }
 
     /** One sample of the glide and of the fade. */
-    void step (Filters& filters) noexcept
+    [[gnu::noinline]] void step (Filters& filters) noexcept
     {
         if (ramp.isMoving())
         {
@@ -42,7 +43,7 @@ public:
     }
 
     /** A channel's sample through its filter, mixed with the outgoing type's while a fade runs. */
-    float process (Filters& filters, int channel, float x) noexcept
+    [[gnu::noinline]] float process (Filters& filters, int channel, float x) noexcept
     {
         auto& filter = filters[channel];
 

@@ -47,7 +47,15 @@ void DualLPHPFilter::updateParameters (const float* delivered)
 
     modulation = m;
     const int rampLength = settingRampSamples (getSampleRate());
-    lowCutRamp.setTarget (lowCut->getValue(), rampLength);
+    // The modulation calls this every eighth sample: the low cut's normalised value, which costs a
+    // logarithm, is read only when its setting changed.
+    const double lowHz = lowCut->value.load();
+    if (lowHz != lowCutHz)
+    {
+        lowCutHz = lowHz;
+        lowCutRamp.setTarget (lowCut->getValue(), rampLength);
+    }
+
     highCutRamp.setTarget (highCut->getValue(), rampLength);
     setCutoffs();
 
@@ -70,7 +78,7 @@ void DualLPHPFilter::setCutoffs() noexcept
 {
     const double rate = getSampleRate();
     // At rest the low cut is taken in Hz as set; on the move from the ramp's normalised position.
-    const double low = lowCutRamp.isMoving() ? lowCut->convertFrom0to1 (lowCutRamp.getCurrent()) : lowCut->value.load();
+    const double low = lowCutRamp.isMoving() ? lowCut->convertFrom0to1 (lowCutRamp.getCurrent()) : lowCutHz;
     const float fLow = limitCutoff (low, rate);
     const float fHigh = limitCutoff (highCut->convertFrom0to1 (highCutRamp.getCurrent() + modulation), rate);
 

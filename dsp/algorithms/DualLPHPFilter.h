@@ -54,6 +54,7 @@ private:
     SettingRamp lowCutRamp, highCutRamp;
     StructureFade slopeFade;
     int fadingSlope = twelveDbPerOctave;
+    double lowCutHz = -1.0;  // the low cut setting the ramp aims at
     float modulation = 0.0f; // the filter slot's last delivery
     bool updated = false;    // false until the first update, which takes every setting at once
     bool smoothing = false;  // a ramp or the fade runs

@@ -37,6 +37,7 @@ private:
 
     // Frequency moves glide on the parameters' normalised (logarithmic) scale.
     SettingRamp lowFreqRamp, highFreqRamp;
-    float modulation = 0.0f; // the filter slot's last delivery
-    bool smoothing = false;  // a ramp runs
+    double highFreqHz = -1.0; // the high frequency setting the ramp aims at
+    float modulation = 0.0f;  // the filter slot's last delivery
+    bool smoothing = false;   // a ramp runs
 };

@@ -97,16 +97,19 @@ void TubeDriveEffect::processStereoSample (float& left, float& right)
 
     const float gi = inputGain.getNextValue();
     const float go = outputGain.getNextValue();
+    const float stageLeft = processStage (stages[0], left, gi, go);
+    const float stageRight = processStage (stages[1], right, gi, go);
+
     if (tone.isMoving())
     {
         tone.step (toneFilters);
-        left = tone.process (toneFilters, 0, processStage (stages[0], left, gi, go));
-        right = tone.process (toneFilters, 1, processStage (stages[1], right, gi, go));
+        left = tone.process (toneFilters, 0, stageLeft);
+        right = tone.process (toneFilters, 1, stageRight);
         return;
     }
 
-    left = toneFilters[0].processSample (processStage (stages[0], left, gi, go));
-    right = toneFilters[1].processSample (processStage (stages[1], right, gi, go));
+    left = toneFilters[0].processSample (stageLeft);
+    right = toneFilters[1].processSample (stageRight);
 }
 
 void TubeDriveEffect::processStereoBlock (float* left, float* right, int n)
@@ -120,14 +123,16 @@ void TubeDriveEffect::processMonoSample (float& sample)
 
     const float gi = inputGain.getNextValue();
     const float go = outputGain.getNextValue();
+    const float stage = processStage (stages[0], sample, gi, go);
+
     if (tone.isMoving())
     {
         tone.step (toneFilters);
-        sample = tone.process (toneFilters, 0, processStage (stages[0], sample, gi, go));
+        sample = tone.process (toneFilters, 0, stage);
         return;
     }
 
-    sample = toneFilters[0].processSample (processStage (stages[0], sample, gi, go));
+    sample = toneFilters[0].processSample (stage);
 }
 
 void TubeDriveEffect::processEndOfBlock()

@@ -54,14 +54,14 @@ void AnodeFilter::rateChanged (double rate) noexcept
         filter.setSampleRate (rate);
 }
 
-void AnodeFilter::updateParameters (const float* modulation)
+void AnodeFilter::updateParameters (const float* delivered)
 {
     float m = 0.0f;
 
-    if (modulation != nullptr)
+    if (delivered != nullptr)
     {
         needsUpdate.store (false);
-        m = *modulation;
+        m = *delivered;
     }
 
     const double rate = getSampleRate();
@@ -69,7 +69,23 @@ void AnodeFilter::updateParameters (const float* modulation)
     if (! (rate > 0.0)) // not prepared yet: the filters stay silent
         return;
 
-    const double fc = limitCutoff (cutoff->convertFrom0to1 (cutoff->getValue() + m), rate);
+    modulation = m;
+    cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
+    smoothing = cutoffRamp.isMoving();
+    setCoefficients();
+}
+
+void AnodeFilter::stepSmoothing() noexcept
+{
+    cutoffRamp.advance();
+    smoothing = cutoffRamp.isMoving();
+    setCoefficients();
+}
+
+void AnodeFilter::setCoefficients() noexcept
+{
+    const double rate = getSampleRate();
+    const double fc = limitCutoff (cutoff->convertFrom0to1 (cutoffRamp.getCurrent() + modulation), rate);
 
     const float logLowest = std::log10 ((float) cutoff->minValue);
     const float logHighest = std::log10 ((float) cutoff->maxValue);
@@ -103,6 +119,9 @@ void AnodeFilter::updateParameters (const float* modulation)
 void AnodeFilter::processStereoSample (float& left, float& right)
 {
     updateIfNeeded();
+
+    if (smoothing)
+        stepSmoothing();
     left = filters[0].processSample (inputGain * left);
     right = filters[1].processSample (inputGain * right);
 }
@@ -115,6 +134,9 @@ void AnodeFilter::processStereoBlock (float* left, float* right, int n)
 void AnodeFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();
+
+    if (smoothing)
+        stepSmoothing();
     sample = filters[0].processSample (inputGain * sample);
 }
 

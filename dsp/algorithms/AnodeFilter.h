@@ -2,6 +2,7 @@
 
 #include "dsp/AbstractEffect.h"
 #include "dsp/MultimodeTPTFilter.h"
+#include "dsp/algorithms/SettingRamp.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
@@ -23,8 +24,19 @@ public:
 private:
     void rateChanged (double rate) noexcept override;
 
+    /** The biquad from the resonance and from where the cutoff ramp stands, with the last modulation. */
+    void setCoefficients() noexcept;
+    /** One sample of the cutoff ramp. Out of line, so that the per-sample
+        path at rest stays as small as it was. */
+    [[gnu::noinline]] void stepSmoothing() noexcept;
+
     juce::CustomAudioParameterDoubleLog* cutoff = nullptr;
     juce::CustomAudioParameterFloat* resonance = nullptr;
 
     MultimodeTPTFilter filters[2];
+
+    // Cutoff moves glide on the parameter's normalised (logarithmic) scale.
+    SettingRamp cutoffRamp;
+    float modulation = 0.0f; // the filter slot's last delivery
+    bool smoothing = false;  // the ramp runs
 };

@@ -57,7 +57,7 @@ void BitcrusherEffect::updateParameters (const float*)
     quantiseStep = 1 << bitsDropped;
     holdLength = (int) std::floor (r * r * (float) (maximumHoldLength - 1)) + 1;
 
-    setSaturationTone (toneFilters, toneParameter->getValue(), getSampleRate());
+    tone.setTone (toneFilters, toneParameter->getValue(), getSampleRate());
 }
 
 float BitcrusherEffect::requantise (float x) const noexcept
@@ -115,6 +115,14 @@ void BitcrusherEffect::processStereoSample (float& left, float& right)
         latchedRight = right;
     }
 
+    if (tone.isMoving())
+    {
+        tone.step (toneFilters);
+        left = tone.process (toneFilters, 0, latchedLeft);
+        right = tone.process (toneFilters, 1, latchedRight);
+        return;
+    }
+
     left = toneFilters[0].processSample (latchedLeft);
     right = toneFilters[1].processSample (latchedRight);
 }
@@ -142,6 +150,13 @@ void BitcrusherEffect::processMonoSample (float& sample)
 
     if (holdDue())
         latchedLeft = sample;
+
+    if (tone.isMoving())
+    {
+        tone.step (toneFilters);
+        sample = tone.process (toneFilters, 0, latchedLeft);
+        return;
+    }
 
     sample = toneFilters[0].processSample (latchedLeft);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/AbstractEffect.h"
 #include "dsp/OnePoleTPTFilter.h"
+#include "dsp/algorithms/SaturationTone.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
 /** "Bitcrusher": clamps, drops low bits of a 16-bit word (requantised only every few calls),
@@ -45,4 +46,5 @@ private:
     int holdLength = 1;
     float latchedLeft = 0.0f, latchedRight = 0.0f;
     OnePoleTPTFilter toneFilters[2];
+    SaturationTone tone; // sets toneFilters, gliding and crossfading on a move
 };

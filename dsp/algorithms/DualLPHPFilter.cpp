@@ -46,19 +46,52 @@ void DualLPHPFilter::rateChanged (double rate) noexcept
     }
 }
 
-void DualLPHPFilter::updateParameters (const float* modulation)
+void DualLPHPFilter::updateParameters (const float* delivered)
 {
     float m = 0.0f;
 
-    if (modulation != nullptr)
+    if (delivered != nullptr)
     {
         needsUpdate = false;
-        m = *modulation;
+        m = *delivered;
     }
 
+    modulation = m;
+    const int rampLength = settingRampSamples (getSampleRate());
+    // The modulation calls this every eighth sample: the low cut's normalised value, which costs a
+    // logarithm, is read only when its setting changed.
+    const double lowHz = lowCut->value.load();
+    if (lowHz != lowCutHz)
+    {
+        lowCutHz = lowHz;
+        lowCutRamp.setTarget (lowCut->getValue(), rampLength);
+    }
+
+    highCutRamp.setTarget (highCut->getValue(), rampLength);
+    setCutoffs();
+
+    const int chosen = attenuation->index.load();
+
+    if (updated && chosen != slope)
+    {
+        // A switch back during a fade turns that fade round where it stands.
+        const float from = slopeFade.isActive() ? 1.0f - slopeFade.share() : 0.0f;
+        fadingSlope = slope;
+        slopeFade.start (rampLength, from);
+    }
+
+    slope = chosen;
+    updated = true;
+    smoothing = lowCutRamp.isMoving() || highCutRamp.isMoving() || slopeFade.isActive();
+}
+
+void DualLPHPFilter::setCutoffs() noexcept
+{
     const double rate = getSampleRate();
-    const float fLow = limitCutoff (lowCut->value.load(), rate);
-    const float fHigh = limitCutoff (highCut->convertFrom0to1 (highCut->getValue() + m), rate);
+    // At rest the low cut is taken in Hz as set; on the move from the ramp's normalised position.
+    const double low = lowCutRamp.isMoving() ? lowCut->convertFrom0to1 (lowCutRamp.getCurrent()) : lowCutHz;
+    const float fLow = limitCutoff (low, rate);
+    const float fHigh = limitCutoff (highCut->convertFrom0to1 (highCutRamp.getCurrent() + modulation), rate);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -73,13 +106,25 @@ void DualLPHPFilter::updateParameters (const float* modulation)
         lowPassOnePole[c].setType (OnePoleTPTFilter::lowPass);
         lowPassOnePole[c].setCutoff (fHigh);
     }
-
-    slope = attenuation->index.load();
 }
 
-float DualLPHPFilter::processChannel (int channel, float x) noexcept
+float DualLPHPFilter::stepSmoothing() noexcept
 {
-    if (slope == sixDbPerOctave)
+    if (lowCutRamp.isMoving() || highCutRamp.isMoving())
+    {
+        lowCutRamp.advance();
+        highCutRamp.advance();
+        setCutoffs();
+    }
+
+    const float share = slopeFade.isActive() ? slopeFade.next() : -1.0f;
+    smoothing = lowCutRamp.isMoving() || highCutRamp.isMoving() || slopeFade.isActive();
+    return share;
+}
+
+float DualLPHPFilter::processSlope (int chosenSlope, int channel, float x) noexcept
+{
+    if (chosenSlope == sixDbPerOctave)
         return lowPassOnePole[channel].processSample (highPassOnePole[channel].processSample (x));
 
     return lowPassSvf[channel].processSample (highPassSvf[channel].processSample (x));
@@ -88,15 +133,39 @@ float DualLPHPFilter::processChannel (int channel, float x) noexcept
 void DualLPHPFilter::processStereoSample (float& left, float& right)
 {
     updateIfNeeded();
+
+    if (smoothing)
+    {
+        processMovingSample (left, &right);
+        return;
+    }
+
     left = processChannel (0, left);
     right = processChannel (1, right);
+}
+
+void DualLPHPFilter::processMovingSample (float& left, float* right) noexcept
+{
+    const float share = stepSmoothing();
+
+    if (share < 0.0f)
+    {
+        left = processChannel (0, left);
+        if (right != nullptr)
+            *right = processChannel (1, *right);
+        return;
+    }
+
+    left = StructureFade::mix (processSlope (fadingSlope, 0, left), processSlope (slope, 0, left), share);
+    if (right != nullptr)
+        *right = StructureFade::mix (processSlope (fadingSlope, 1, *right), processSlope (slope, 1, *right), share);
 }
 
 void DualLPHPFilter::processStereoBlock (float* left, float* right, int n)
 {
     updateIfNeeded();
 
-    if (slope == sixDbPerOctave)
+    if (slope == sixDbPerOctave || smoothing)
     {
         processStereoRun (*this, left, right, n);
         return;
@@ -116,6 +185,13 @@ void DualLPHPFilter::processStereoBlock (float* left, float* right, int n)
 void DualLPHPFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();
+
+    if (smoothing)
+    {
+        processMovingSample (sample, nullptr);
+        return;
+    }
+
     sample = processChannel (0, sample);
 }
 

@@ -51,19 +51,39 @@ void DualLSHSFilter::rateChanged (double rate) noexcept
     }
 }
 
-void DualLSHSFilter::updateParameters (const float* modulation)
+void DualLSHSFilter::updateParameters (const float* delivered)
 {
     float m = 0.0f;
 
-    if (modulation != nullptr)
+    if (delivered != nullptr)
     {
         needsUpdate = false;
-        m = *modulation;
+        m = *delivered;
     }
 
+    modulation = m;
+    const int rampLength = settingRampSamples (getSampleRate());
+    lowFreqRamp.setTarget (lowFreq->getValue(), rampLength);
+    // The modulation calls this every eighth sample: the high frequency's normalised value, which
+    // costs a logarithm, is read only when its setting changed.
+    const double highHz = highFreq->value.load();
+    if (highHz != highFreqHz)
+    {
+        highFreqHz = highHz;
+        highFreqRamp.setTarget (highFreq->getValue(), rampLength);
+    }
+
+    setFilters();
+    smoothing = lowFreqRamp.isMoving() || highFreqRamp.isMoving();
+}
+
+void DualLSHSFilter::setFilters() noexcept
+{
     const double rate = getSampleRate();
-    const float fLow = limitCutoff (lowFreq->convertFrom0to1 (lowFreq->getValue() + m), rate);
-    const float fHigh = limitCutoff (highFreq->value.load(), rate);
+    const float fLow = limitCutoff (lowFreq->convertFrom0to1 (lowFreqRamp.getCurrent() + modulation), rate);
+    // At rest the high frequency is taken in Hz as set; on the move from the ramp's normalised position.
+    const double high = highFreqRamp.isMoving() ? highFreq->convertFrom0to1 (highFreqRamp.getCurrent()) : highFreqHz;
+    const float fHigh = limitCutoff (high, rate);
     const float gLow = juce::Decibels::decibelsToGain (lowGain->value.load(), silenceDb);
     const float gHigh = juce::Decibels::decibelsToGain (highGain->value.load(), silenceDb);
 
@@ -80,9 +100,21 @@ void DualLSHSFilter::updateParameters (const float* modulation)
     }
 }
 
+void DualLSHSFilter::stepSmoothing() noexcept
+{
+    lowFreqRamp.advance();
+    highFreqRamp.advance();
+    setFilters();
+    smoothing = lowFreqRamp.isMoving() || highFreqRamp.isMoving();
+}
+
 void DualLSHSFilter::processStereoSample (float& left, float& right)
 {
     updateIfNeeded();
+
+    if (smoothing)
+        stepSmoothing();
+
     left = highShelf[0].processSample (lowShelf[0].processSample (left));
     right = highShelf[1].processSample (lowShelf[1].processSample (right));
 }
@@ -95,6 +127,10 @@ void DualLSHSFilter::processStereoBlock (float* left, float* right, int n)
 void DualLSHSFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();
+
+    if (smoothing)
+        stepSmoothing();
+
     sample = highShelf[0].processSample (lowShelf[0].processSample (sample));
 }
 

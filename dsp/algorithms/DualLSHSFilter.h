@@ -2,6 +2,7 @@
 
 #include "dsp/AbstractEffect.h"
 #include "dsp/MultimodeTPTFilter.h"
+#include "dsp/algorithms/SettingRamp.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
@@ -23,10 +24,22 @@ public:
 private:
     void rateChanged (double rate) noexcept override;
 
+    /** Sets the four filters from where the frequency ramps stand, with the last modulation. */
+    void setFilters() noexcept;
+    /** One sample of the frequency ramps. Out of line, so that the per-sample
+        path at rest stays as small as it was. */
+    [[gnu::noinline]] void stepSmoothing() noexcept;
+
     juce::CustomAudioParameterDoubleLog* lowFreq = nullptr;
     juce::CustomAudioParameterDoubleLog* highFreq = nullptr;
     juce::CustomAudioParameterFloat* lowGain = nullptr;
     juce::CustomAudioParameterFloat* highGain = nullptr;
 
     MultimodeTPTFilter lowShelf[2], highShelf[2];
+
+    // Frequency moves glide on the parameters' normalised (logarithmic) scale.
+    SettingRamp lowFreqRamp, highFreqRamp;
+    double highFreqHz = -1.0; // the high frequency setting the ramp aims at
+    float modulation = 0.0f;  // the filter slot's last delivery
+    bool smoothing = false;   // a ramp runs
 };

@@ -40,14 +40,14 @@ void MonotronFilter::prepareToPlay (double sampleRate, int maximumExpectedSample
             s = 0.0f;
 }
 
-void MonotronFilter::updateParameters (const float* modulation)
+void MonotronFilter::updateParameters (const float* delivered)
 {
     float m = 0.0f;
 
-    if (modulation != nullptr)
+    if (delivered != nullptr)
     {
         needsUpdate.store (false);
-        m = *modulation;
+        m = *delivered;
     }
 
     const double rate = getSampleRate();
@@ -55,11 +55,27 @@ void MonotronFilter::updateParameters (const float* modulation)
     if (! (rate > 0.0)) // not prepared yet: the filter stays silent
         return;
 
+    modulation = m;
+    cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
+    smoothing = cutoffRamp.isMoving();
+    setCoefficients();
+}
+
+void MonotronFilter::stepSmoothing() noexcept
+{
+    cutoffRamp.advance();
+    smoothing = cutoffRamp.isMoving();
+    setCoefficients();
+}
+
+void MonotronFilter::setCoefficients() noexcept
+{
+    const double rate = getSampleRate();
     const float r = resonance->getValue();
     const float k = r >= 0.5f ? 1.0f + 4.0f * (r - 0.5f) : 2.0f * r;
     resonanceGain = k;
 
-    const double fc = limitCutoff (cutoff->convertFrom0to1 (cutoff->getValue() + m), rate);
+    const double fc = limitCutoff (cutoff->convertFrom0to1 (cutoffRamp.getCurrent() + modulation), rate);
     const double T = 1.0 / rate;
     const double g = std::tan (fc * twoPi * T * 0.5);
     const double w = g * 2.0 / T;
@@ -99,6 +115,10 @@ float MonotronFilter::processChannel (float x, float (&s)[3]) noexcept
 void MonotronFilter::processStereoSample (float& left, float& right)
 {
     updateIfNeeded();
+
+    if (smoothing)
+        stepSmoothing();
+
     left = processChannel (left, states[leftChannel]);
     right = processChannel (right, states[rightChannel]);
 }
@@ -111,6 +131,10 @@ void MonotronFilter::processStereoBlock (float* left, float* right, int n)
 void MonotronFilter::processMonoSample (float& sample)
 {
     updateIfNeeded();
+
+    if (smoothing)
+        stepSmoothing();
+
     sample = processChannel (sample, states[leftChannel]);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AbstractEffect.h"
+#include "dsp/algorithms/SettingRamp.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
@@ -29,6 +30,12 @@ private:
     };
 
     float processChannel (float x, float (&s)[3]) noexcept;
+    /** The coefficients from the resonance and from where the cutoff ramp stands, with the last
+        modulation. */
+    void setCoefficients() noexcept;
+    /** One sample of the cutoff ramp. Out of line, so that the per-sample
+        path at rest stays as small as it was. */
+    [[gnu::noinline]] void stepSmoothing() noexcept;
 
     juce::CustomAudioParameterDoubleLog* cutoff = nullptr;
     juce::CustomAudioParameterFloat* resonance = nullptr;
@@ -39,4 +46,9 @@ private:
     float stageGain1 = 0.0f, stageGain2 = 0.0f, stageGain3 = 0.0f;
     float feedbackGain2 = 0.0f, feedbackGain3 = 0.0f;
     float states[numChannels][3] = {};
+
+    // Cutoff moves glide on the parameter's normalised (logarithmic) scale.
+    SettingRamp cutoffRamp;
+    float modulation = 0.0f; // the filter slot's last delivery
+    bool smoothing = false;  // the ramp runs
 };

@@ -59,7 +59,7 @@ void TubeDriveEffect::resetStages() noexcept
 void TubeDriveEffect::updateParameters (const float*)
 {
     const double rate = getSampleRate();
-    setSaturationTone (toneFilters, toneParameter->getValue(), rate);
+    tone.setTone (toneFilters, toneParameter->getValue(), rate);
 
     const float drive = driveParameter->value.load();
     inputGain.setTargetValue (drive > -100.0f ? std::pow (10.0f, drive * 0.05f) : 0.0f);
@@ -106,8 +106,19 @@ void TubeDriveEffect::processStereoSample (float& left, float& right)
 
     const float gi = inputGain.getNextValue();
     const float go = outputGain.getNextValue();
-    left = toneFilters[0].processSample (processStage (stages[0], left, gi, go));
-    right = toneFilters[1].processSample (processStage (stages[1], right, gi, go));
+    const float stageLeft = processStage (stages[0], left, gi, go);
+    const float stageRight = processStage (stages[1], right, gi, go);
+
+    if (tone.isMoving())
+    {
+        tone.step (toneFilters);
+        left = tone.process (toneFilters, 0, stageLeft);
+        right = tone.process (toneFilters, 1, stageRight);
+        return;
+    }
+
+    left = toneFilters[0].processSample (stageLeft);
+    right = toneFilters[1].processSample (stageRight);
 }
 
 void TubeDriveEffect::processStereoBlock (float* left, float* right, int n)
@@ -121,7 +132,16 @@ void TubeDriveEffect::processMonoSample (float& sample)
 
     const float gi = inputGain.getNextValue();
     const float go = outputGain.getNextValue();
-    sample = toneFilters[0].processSample (processStage (stages[0], sample, gi, go));
+    const float stage = processStage (stages[0], sample, gi, go);
+
+    if (tone.isMoving())
+    {
+        tone.step (toneFilters);
+        sample = tone.process (toneFilters, 0, stage);
+        return;
+    }
+
+    sample = toneFilters[0].processSample (stage);
 }
 
 void TubeDriveEffect::processEndOfBlock()

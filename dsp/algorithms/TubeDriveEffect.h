@@ -2,6 +2,7 @@
 
 #include "dsp/AbstractEffect.h"
 #include "dsp/OnePoleTPTFilter.h"
+#include "dsp/algorithms/SaturationTone.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -57,4 +58,5 @@ private:
     float dcA = 0.0f, dcB0 = 0.0f, dcB1 = 0.0f;
     Stage stages[2] { restValues, restValues };
     OnePoleTPTFilter toneFilters[2];
+    SaturationTone tone; // sets toneFilters, gliding and crossfading on a move
 };

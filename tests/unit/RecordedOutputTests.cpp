@@ -382,7 +382,7 @@ const std::vector<Case> cases = {
       { { 0.35, { filter (3, atMain), saturation (2), effect (3, preMix) } },
         { 0.7, { filter (4, atMain), saturation (4), effect (4, postMix) } },
         { 1.0, { filter (0, atMain), saturation (0), effect (0, postMix) } } },
-      0xd283e9daab8337ee },
+      0x5c72ceb2e52c6f8e },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
     { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x312115efaffc8289 },

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cmath>
+
+/** How long an algorithm's frequency takes to glide to a new setting, and how long two structures
+    overlap when a setting switches between them. Short enough to follow a hand on a knob, long
+    enough that the steps of a host's automation (one value per block) become a continuous sweep. */
+inline constexpr double settingRampSeconds = 0.01;
+
+/** The ramp or fade length in samples at a rate, at least 1. */
+inline int settingRampSamples (double sampleRate) noexcept
+{
+    const double samples = std::round (settingRampSeconds * sampleRate);
+    return samples >= 1.0 ? (int) samples : 1;
+}
+
+/** A normalised setting on its way to a new value, one linear step per sample, so that coefficients
+    recomputed from it move smoothly instead of jumping. The first value it is given, and any value
+    that is not a number, is taken at once; while it stands still it costs nothing. */
+class SettingRamp
+{
+public:
+    /** Aims at a value; returns true when the ramp moves towards it (or moved before). */
+    bool setTarget (float target, int lengthInSamples) noexcept
+    {
+        if (! started || ! (target == target) || ! (current == current))
+        {
+            jumpTo (target);
+            started = true;
+            return false;
+        }
+
+        if (target != destination)
+        {
+            destination = target;
+            remaining = lengthInSamples > 1 ? lengthInSamples : 1;
+            increment = (destination - current) / (float) remaining;
+        }
+
+        return remaining > 0;
+    }
+
+    bool isMoving() const noexcept { return remaining > 0; }
+
+    /** Where the ramp stands. */
+    float getCurrent() const noexcept { return current; }
+
+    /** One sample further; lands exactly on the target with the last step. */
+    void advance() noexcept
+    {
+        if (remaining <= 0)
+            return;
+
+        current = --remaining == 0 ? destination : current + increment;
+    }
+
+    /** Stands at a value at once. */
+    void jumpTo (float value) noexcept
+    {
+        current = destination = value;
+        remaining = 0;
+    }
+
+private:
+    float current = 0.0f, destination = 0.0f, increment = 0.0f;
+    int remaining = 0;
+    bool started = false;
+};

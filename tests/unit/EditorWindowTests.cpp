@@ -785,6 +785,7 @@ juce::Label& textLabelOf (juce::ComboBox& combo)
 // look writes it in, against the room the combo box's label leaves for text.
 TEST (EditorChoices, EveryChoiceTextShowsWholeInItsComboBox)
 {
+    constexpr float smallestReadable = 8.0f; // px
     WindowRig rig;
     auto& look = rig.editor->getLookAndFeel();
 
@@ -816,7 +817,7 @@ TEST (EditorChoices, EveryChoiceTextShowsWholeInItsComboBox)
                 const auto font = look.getLabelFont (label);
                 EXPECT_LE (font.getStringWidthFloat (label.getText()), (float) room)
                     << label.getText() << " at " << font.getHeight() << " px";
-                EXPECT_GE (font.getHeight(), CustomLookAndFeel::smallestFontHeight) << label.getText();
+                EXPECT_GE (font.getHeight(), smallestReadable) << label.getText();
                 ++checked;
             }
             combo->setSelectedId (selected, juce::dontSendNotification);

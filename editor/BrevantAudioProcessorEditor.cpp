@@ -387,12 +387,13 @@ void BrevantAudioProcessorEditor::launchSaveAsChooser (const juce::File& propose
                                         safe->saveAsChosen (chooser.getResult());
                                 });
 
-    // Its background was taken before it was ours, and its usual size is taller than the window.
+    // Its parts took their colours before it was ours, and its usual size is taller than the window.
     for (auto* child : getChildren())
     {
         if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
         {
             box->setBackgroundColour (findColour (juce::AlertWindow::backgroundColourId));
+            box->sendLookAndFeelChange();
             box->setBounds (getLocalBounds().reduced (dialogMargin));
         }
     }

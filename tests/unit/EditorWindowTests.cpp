@@ -744,13 +744,13 @@ TEST (EditorSaveAs, TheFrameworksDialogOpensInsideTheWindowInItsLook)
     EXPECT_TRUE (editor.getLocalBounds().contains (area)) << area.toString();
     EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&dialogs[0]->getLookAndFeel()), nullptr);
 
-    // Light like the window, where the framework's default would be dark.
+    // Light like the window, where the framework's default has dark fields: dark only where text is.
     const auto picture = editor.createComponentSnapshot (area, true, 1.0f);
-    double brightness = 0.0;
+    int dark = 0;
     for (int y = 0; y < picture.getHeight(); ++y)
         for (int x = 0; x < picture.getWidth(); ++x)
-            brightness += picture.getPixelAt (x, y).getPerceivedBrightness();
-    EXPECT_GT (brightness / (picture.getWidth() * picture.getHeight()), 0.7);
+            dark += picture.getPixelAt (x, y).getPerceivedBrightness() < 0.4f ? 1 : 0;
+    EXPECT_LT (dark, picture.getWidth() * picture.getHeight() / 50);
     writeWindowPicture (editor, "save-as.png");
 
     rig.processor->editorBeingDeleted (&editor);

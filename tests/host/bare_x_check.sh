@@ -4,7 +4,8 @@
 # error, which ends a process that has no handler for it. First a host (JUCE's own hosting code, no
 # handler) makes the editor of the built VST3 with a data folder, without showing it: it must live on. Then, once
 # those atoms exist, as they do after any host showed a window, the editor is put on the screen and a
-# knob turned: the value bubble opens as a window of its own, only then.
+# knob turned: the value bubble opens as a window of its own, only then; and "Save as" opens the
+# framework's file dialog inside the window, in its look.
 set -euo pipefail
 hosttests=$1
 unittests=$2
@@ -45,5 +46,8 @@ for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_S
     xprop -root -f "$atom" 8s -set "$atom" made
     atom_exists "$atom" || { echo "FAIL: the atom $atom was not made"; exit 1; }
 done
+# Under AddressSanitizer: the X library, which the framework loads and unloads at run time, keeps
+# blocks that the leak checker can no longer name; the same tests run without a display are checked.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 run "$unittests" --gtest_filter='EditorOnScreen.*:PanelMechanics.TheBubbleIsATemporaryWindowInThePanelsLook'
 echo "The editor made no window until a knob showed its value, on a server without a window manager"

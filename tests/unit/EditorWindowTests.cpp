@@ -727,35 +727,6 @@ TEST (EditorOnScreen, ABubbleWindowIsMadeOnlyWhenAKnobShowsIt)
     EXPECT_TRUE (bubblesOnScreen().empty());
 }
 
-TEST (EditorSaveAs, TheFrameworksDialogOpensInsideTheWindowInItsLook)
-{
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the platform's own dialog opens instead";
-
-    WindowRig rig;
-    rig.close();
-    // A window whose dialogs are the real ones.
-    BrevantAudioProcessorEditor editor (*rig.processor);
-    click (*childrenOf<juce::TextButton> (editor).at (1));
-
-    const auto dialogs = childrenOf<juce::FileChooserDialogBox> (editor);
-    ASSERT_EQ (dialogs.size(), 1u);
-    const auto area = dialogs[0]->getBounds();
-    EXPECT_TRUE (editor.getLocalBounds().contains (area)) << area.toString();
-    EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&dialogs[0]->getLookAndFeel()), nullptr);
-
-    // Light like the window, where the framework's default has dark fields: dark only where text is.
-    const auto picture = editor.createComponentSnapshot (area, true, 1.0f);
-    int dark = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            dark += picture.getPixelAt (x, y).getPerceivedBrightness() < 0.4f ? 1 : 0;
-    EXPECT_LT (dark, picture.getWidth() * picture.getHeight() / 50);
-    writeWindowPicture (editor, "save-as.png");
-
-    rig.processor->editorBeingDeleted (&editor);
-}
-
 namespace
 {
 /** Every visible control of a kind inside a component, at any depth. */
@@ -824,4 +795,37 @@ TEST (EditorChoices, EveryChoiceTextShowsWholeInItsComboBox)
         }
     }
     EXPECT_GT (checked, 0);
+}
+
+TEST (EditorOnScreen, TheFrameworksSaveAsDialogOpensInsideTheWindowInItsLook)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the platform's own dialog opens instead";
+
+    WindowRig rig;
+    rig.close();
+    // A window whose dialogs are the real ones.
+    BrevantAudioProcessorEditor editor (*rig.processor);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    click (*childrenOf<juce::TextButton> (editor).at (1));
+
+    const auto dialogs = childrenOf<juce::FileChooserDialogBox> (editor);
+    ASSERT_EQ (dialogs.size(), 1u);
+    const auto area = dialogs[0]->getBounds();
+    EXPECT_TRUE (editor.getLocalBounds().contains (area)) << area.toString();
+    EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&dialogs[0]->getLookAndFeel()), nullptr);
+
+    // Light like the window, where the framework's default has dark fields: dark only where text is.
+    const auto picture = editor.createComponentSnapshot (area, true, 1.0f);
+    int dark = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            dark += picture.getPixelAt (x, y).getPerceivedBrightness() < 0.4f ? 1 : 0;
+    EXPECT_LT (dark, picture.getWidth() * picture.getHeight() / 50);
+    writeWindowPicture (editor, "save-as.png");
+
+    rig.processor->editorBeingDeleted (&editor);
 }

@@ -17,11 +17,40 @@ constexpr int generalWidth = 100;
 constexpr int delayWidth = 200;
 constexpr int columnWidth = 120;
 constexpr int effectsPanelWidth = 116;
+constexpr int dialogMargin = 10;
 const juce::Colour panelAreaColour (0xffd3d3d3);
 const char* const saveText = "Save";
 const char* const saveModifiedText = "Save*";
 const char* const saveAsText = "Save as";
 const char* const saveAsTitle = "Save as...";
+
+/** Lets a preset item act when it is chosen while already selected, which the combo box, seeing
+    no change, would ignore: choosing a preset again loads it again, to start over from it. */
+class ChosenAgain : public juce::PopupMenu::CustomCallback
+{
+public:
+    ChosenAgain (juce::ComboBox& comboToWatch, int id, std::function<void (int)> loadAgain)
+        : combo (&comboToWatch),
+          itemId (id),
+          load (std::move (loadAgain))
+    {
+    }
+
+    /** False when the choice was handled here: the combo box then leaves its selection alone. */
+    bool menuItemTriggered() override
+    {
+        if (combo == nullptr || combo->getSelectedId() != itemId)
+            return true; // a new choice: the combo box selects it and tells its listener
+
+        load (itemId);
+        return false;
+    }
+
+private:
+    juce::Component::SafePointer<juce::ComboBox> combo;
+    const int itemId;
+    const std::function<void (int)> load;
+};
 
 /** A rectangle of this size centred in r, moved right by dx. */
 juce::Rectangle<int> centredIn (juce::Rectangle<int> r, int width, int height, int dx)
@@ -226,6 +255,16 @@ void BrevantAudioProcessorEditor::refreshPresetCombo()
     juce::PopupMenu menu;
     fillPresetMenu (menu, presetIds, presetPaths, juce::File (current));
 
+    juce::Component::SafePointer<BrevantAudioProcessorEditor> safe (this);
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (auto& item = it.getItem(); item.itemID != 0)
+            item.customCallback = new ChosenAgain (*presetCombo, item.itemID,
+                                                   [safe] (int id)
+                                                   {
+                                                       if (safe != nullptr)
+                                                           safe->loadPresetItem (id);
+                                                   });
+
     presetCombo->clear (juce::dontSendNotification);
     *presetCombo->getRootMenu() = menu;
 
@@ -244,7 +283,12 @@ void BrevantAudioProcessorEditor::comboBoxChanged (juce::ComboBox* combo)
     if (! normalForm || combo != presetCombo.get())
         return;
 
-    const auto file = presetFileOf (presetCombo->getSelectedId());
+    loadPresetItem (presetCombo->getSelectedId());
+}
+
+void BrevantAudioProcessorEditor::loadPresetItem (int itemId)
+{
+    const auto file = presetFileOf (itemId);
 
     if (file == juce::File())
     {
@@ -288,12 +332,10 @@ void BrevantAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void BrevantAudioProcessorEditor::saveAs()
 {
-    auto proposed = getPresetsFolder (true, true);
-
-    if (presetCombo->getSelectedId() != defaultPresetId)
-        proposed = proposed.getChildFile (presetCombo->getText() + getPresetExtension());
-
-    openSaveAsDialog (proposed);
+    // The shown preset's own file, in whichever folder it lies, so that accepting the proposal
+    // replaces it rather than adding a second entry of the same name elsewhere.
+    const auto shown = presetFileOf (presetCombo->getSelectedId());
+    openSaveAsDialog (shown == juce::File() ? getPresetsFolder (true, true) : shown);
 }
 
 void BrevantAudioProcessorEditor::saveAsChosen (const juce::File& chosen)
@@ -331,7 +373,10 @@ bool BrevantAudioProcessorEditor::save (const juce::File& file)
 
 void BrevantAudioProcessorEditor::launchSaveAsChooser (const juce::File& proposed)
 {
-    saveAsChooser = std::make_unique<juce::FileChooser> (saveAsTitle, proposed, "*" + getPresetExtension(), true);
+    // Where the platform has no dialog of its own, the framework's opens inside this window, so that
+    // it takes the window's look rather than the framework's dark default.
+    saveAsChooser =
+        std::make_unique<juce::FileChooser> (saveAsTitle, proposed, "*" + getPresetExtension(), true, false, this);
 
     juce::Component::SafePointer<BrevantAudioProcessorEditor> safe (this);
     saveAsChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
@@ -341,6 +386,17 @@ void BrevantAudioProcessorEditor::launchSaveAsChooser (const juce::File& propose
                                     if (safe != nullptr)
                                         safe->saveAsChosen (chooser.getResult());
                                 });
+
+    // Its parts took their colours before it was ours, and its usual size is taller than the window.
+    for (auto* child : getChildren())
+    {
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (child))
+        {
+            box->setBackgroundColour (findColour (juce::AlertWindow::backgroundColourId));
+            box->sendLookAndFeelChange();
+            box->setBounds (getLocalBounds().reduced (dialogMargin));
+        }
+    }
 }
 
 void BrevantAudioProcessorEditor::showProblemBox (const juce::String& message)

@@ -76,6 +76,8 @@ private:
     /** The preset file of an item of the preset menu; an empty File for "default preset" and any
         item not in the menu. */
     juce::File presetFileOf (int itemId) const;
+    /** Loads the preset of a menu item: its file, or the default preset. */
+    void loadPresetItem (int itemId);
     void refreshFromProcessor();
 
     // First, so that it outlives every child that draws with it.

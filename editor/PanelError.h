@@ -9,6 +9,15 @@
 class PanelError : public juce::Component, public juce::Button::Listener
 {
 public:
+    /** What the button does, in the words of this platform. */
+#if JUCE_MAC
+    static constexpr const char* folderButtonText = "Open the folder in Finder";
+#elif JUCE_WINDOWS
+    static constexpr const char* folderButtonText = "Open the folder in Explorer";
+#else
+    static constexpr const char* folderButtonText = "Open the folder in the file manager";
+#endif
+
     PanelError();
     ~PanelError() override;
 
@@ -25,10 +34,13 @@ public:
     /** Shows a folder in the system's file browser; replaceable where no file browser may start. */
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
 
-    juce::TextButton& getFolderButton() noexcept { return folderButton; }
+    juce::TextButton& getFolderButton() noexcept
+    {
+        return folderButton;
+    }
 
 private:
-    juce::TextButton folderButton { "Open the folder in Finder/Explorer" };
+    juce::TextButton folderButton { folderButtonText };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelError)
 };

@@ -5,10 +5,6 @@ ValueBubble::ValueBubble()
 {
     setAlwaysOnTop (true);
     setWantsKeyboardFocus (false);
-
-    // A window needs a screen: with none (a host without a display) the bubble only keeps its text.
-    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
 }
 
 ValueBubble::~ValueBubble()
@@ -22,8 +18,16 @@ void ValueBubble::show (juce::Component& target, const juce::String& text)
 {
     shownText = text;
 
+    // The window is made at the first showing, never with the panel: hosts often build the editor
+    // only to ask whether there is one, and a window put on an X server without a window manager
+    // can end the host. A window needs a screen: with none the bubble only keeps its text.
     if (! isOnDesktop())
-        return;
+    {
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            return;
+
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    }
 
     setLookAndFeel (&target.getLookAndFeel());
     setAllowedPlacement (BubbleComponent::below);

@@ -397,6 +397,36 @@ TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
     EXPECT_GT (levelDb (difference), levelDb (tube) - 20.0) << "saturation stage";
 }
 
+// Hosts often make the editor only to ask whether there is one, or long before they show it. On an
+// X server without a window manager, a window the plug-in put on the screen then could end the
+// host (an X error with no handler to catch it), so making the editor must put none there. Run on
+// a bare X server by host/bare_x_check.sh; without a display there is nothing to see.
+TEST_P (RealHost, MakingTheEditorPutsNoWindowOnTheScreen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "JUCE's LV2 host makes the editor inside a window of its own at once: it shows it";
+
+    auto plugin = loadPlugin (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin);
+
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 770);
+        EXPECT_EQ (editor->getHeight(), 470);
+
+        // Long enough for the X server's answers to come back: an error would end the process here.
+        processSilence (*plugin);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        plugin->editorBeingDeleted (editor.get());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatTestName);
 
 int main (int argc, char** argv)

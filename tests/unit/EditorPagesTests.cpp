@@ -196,7 +196,8 @@ TEST (ErrorPage, NamesTheFoldersOfThisUserAndOpensTheOneItNames)
     }
 
     EXPECT_EQ (page.getFolderButton().getBounds(), Rect (536, 376, 200, 24));
-    EXPECT_EQ (page.getFolderButton().getButtonText(), "Open the folder in Finder/Explorer");
+    // Named for what it does here: this platform has neither Finder nor Explorer.
+    EXPECT_EQ (page.getFolderButton().getButtonText(), "Open the folder in the file manager");
 }
 
 TEST (AboutPage, ButtonsCreditsAndTheTutorialMessage)

@@ -351,6 +351,40 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndThePanelsFollow)
     EXPECT_TRUE (rig.processor->getCurrentPresetPath().isEmpty());
 }
 
+TEST (EditorPresets, ChoosingTheShownPresetAgainStartsOverFromIt)
+{
+    WindowRig rig;
+    rig.writePreset ("Warm.pst", P::mix, 0.8f);
+    rig.writePreset ("Tapes/Slow.pst", P::mix, 0.3f);
+    const float initialMix = makeProcessor()->getParameters()[P::mix]->getValue();
+    auto* mixKnob = knobNamed (rig.general(), "Mix");
+
+    struct Case
+    {
+        const char* preset;
+        float mix;
+    };
+    const Case cases[] = { { "Warm", 0.8f }, { "Slow", 0.3f }, { "default preset", initialMix } };
+
+    for (const auto& c : cases)
+    {
+        rig.choosePreset (c.preset);
+        rig.deliverMessages();
+        dragKnob (*mixKnob, -30.0f);
+        rig.tick();
+        ASSERT_NE (rig.value (P::mix), c.mix) << c.preset;
+
+        // The same item again, though the menu already shows it: the edits are gone.
+        choose (rig.combo(), c.preset);
+        rig.deliverMessages();
+        rig.tick();
+        EXPECT_FLOAT_EQ (rig.value (P::mix), c.mix) << c.preset;
+        EXPECT_FLOAT_EQ ((float) mixKnob->getValue(), c.mix) << c.preset;
+        EXPECT_EQ (rig.combo().getText(), c.preset);
+        EXPECT_EQ (rig.saveButton().getButtonText(), "Save") << c.preset;
+    }
+}
+
 TEST (EditorPresets, AFailedLoadLeavesTheMenuOnThePresetReallyLoaded)
 {
     struct Case
@@ -470,7 +504,7 @@ TEST (EditorPresets, AFailedSaveSaysSoAndKeepsTheStar)
     EXPECT_EQ (rig.saveButton().getButtonText(), "Save*");
 }
 
-TEST (EditorSaveAs, ProposesTheShownPresetsNameAtTheTopOfThePresetsFolder)
+TEST (EditorSaveAs, ProposesTheShownPresetsOwnFile)
 {
     WindowRig rig;
     rig.writePreset ("Warm.pst", P::mix, 0.8f);
@@ -481,7 +515,9 @@ TEST (EditorSaveAs, ProposesTheShownPresetsNameAtTheTopOfThePresetsFolder)
         const char* shown;
         juce::String proposed; // relative to the presets folder
     };
-    const Case cases[] = { { "default preset", "" }, { "Warm", "Warm.pst" }, { "Slow", "Slow.pst" } };
+    // A preset in a sub-folder is proposed there: accepting the proposal replaces it instead of
+    // adding a second entry of the same name at the top.
+    const Case cases[] = { { "default preset", "" }, { "Warm", "Warm.pst" }, { "Slow", "Tapes/Slow.pst" } };
 
     for (const auto& c : cases)
     {
@@ -631,4 +667,165 @@ TEST (EditorWindow, TheProcessorOpensIt)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
     EXPECT_NE (dynamic_cast<BrevantAudioProcessorEditor*> (editor.get()), nullptr);
     processor->editorBeingDeleted (editor.get());
+}
+
+namespace juce
+{
+// The framework's own step of its message loop (the test program runs no modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** The message loop as a host runs it, X events and errors included, for a while. */
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+}
+
+/** The value bubbles on the screen, whichever window made them. */
+std::vector<ValueBubble*> bubblesOnScreen()
+{
+    std::vector<ValueBubble*> found;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* bubble = dynamic_cast<ValueBubble*> (juce::Desktop::getInstance().getComponent (i)))
+            found.push_back (bubble);
+    return found;
+}
+} // namespace
+
+// On a display (host/bare_x_check.sh runs it on an X server without a window manager): the window
+// puts no bubble on the screen until a knob shows one, and that one is a window of its own.
+TEST (EditorOnScreen, ABubbleWindowIsMadeOnlyWhenAKnobShowsIt)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    WindowRig rig;
+    rig.editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    rig.editor->setVisible (true);
+    runMessageLoop (100);
+    EXPECT_TRUE (bubblesOnScreen().empty());
+
+    auto* mix = knobNamed (rig.general(), "Mix");
+    dragKnob (*mix, -30.0f);
+    runMessageLoop (100);
+
+    const auto shown = bubblesOnScreen();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_TRUE (shown[0]->isVisible());
+    EXPECT_EQ (shown[0]->getParentComponent(), nullptr);
+    EXPECT_TRUE (shown[0]->getText().endsWith (" %")) << shown[0]->getText();
+    // Under the knob, on the screen.
+    EXPECT_GT (shown[0]->getScreenBounds().getY(), mix->getScreenBounds().getY());
+
+    rig.close();
+    runMessageLoop (100);
+    EXPECT_TRUE (bubblesOnScreen().empty());
+}
+
+namespace
+{
+/** Every visible control of a kind inside a component, at any depth. */
+template <typename ComponentType>
+void collectShown (juce::Component& parent, std::vector<ComponentType*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+        if (auto* c = dynamic_cast<ComponentType*> (child))
+            found.push_back (c);
+        else
+            collectShown (*child, found);
+    }
+}
+
+/** The label a combo box writes its text with. */
+juce::Label& textLabelOf (juce::ComboBox& combo)
+{
+    return *childrenOf<juce::Label> (combo).at (0);
+}
+} // namespace
+
+// Each choice of every list, in every arrangement the panels take (each algorithm of each stage,
+// each delay mode and sync type), shows whole in its combo box: measured with the font the window's
+// look writes it in, against the room the combo box's label leaves for text.
+TEST (EditorChoices, EveryChoiceTextShowsWholeInItsComboBox)
+{
+    constexpr float smallestReadable = 8.0f; // px
+    WindowRig rig;
+    auto& look = rig.editor->getLookAndFeel();
+
+    std::vector<std::pair<int, int>> arrangements; // parameter index, choice
+    for (int index : { P::filtAlgo, P::nlAlgo, P::fxAlgo, P::delayMode, P::delayVT, P::dlyType })
+        for (int choice = 0; choice < (int) parameterTable[index].maximum + 1; ++choice)
+            arrangements.emplace_back (index, choice);
+
+    int checked = 0;
+    for (auto [index, choice] : arrangements)
+    {
+        setChoice (dynamic_cast<juce::CustomAudioParameterChoice*> (rig.processor->getParameters()[index]), choice);
+        rig.tick();
+
+        std::vector<juce::ComboBox*> combos;
+        collectShown (*rig.editor, combos);
+
+        for (auto* combo : combos)
+        {
+            if (combo == &rig.combo())
+                continue; // presets bear their users' names
+            const int selected = combo->getSelectedId();
+            auto& label = textLabelOf (*combo);
+            const auto room = look.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).getWidth();
+
+            for (int i = 0; i < combo->getNumItems(); ++i)
+            {
+                combo->setSelectedItemIndex (i, juce::dontSendNotification);
+                const auto font = look.getLabelFont (label);
+                EXPECT_LE (font.getStringWidthFloat (label.getText()), (float) room)
+                    << label.getText() << " at " << font.getHeight() << " px";
+                EXPECT_GE (font.getHeight(), smallestReadable) << label.getText();
+                ++checked;
+            }
+            combo->setSelectedId (selected, juce::dontSendNotification);
+        }
+    }
+    EXPECT_GT (checked, 0);
+}
+
+TEST (EditorOnScreen, TheFrameworksSaveAsDialogOpensInsideTheWindowInItsLook)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the platform's own dialog opens instead";
+
+    WindowRig rig;
+    rig.close();
+    // A window whose dialogs are the real ones.
+    BrevantAudioProcessorEditor editor (*rig.processor);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    click (*childrenOf<juce::TextButton> (editor).at (1));
+
+    const auto dialogs = childrenOf<juce::FileChooserDialogBox> (editor);
+    ASSERT_EQ (dialogs.size(), 1u);
+    const auto area = dialogs[0]->getBounds();
+    EXPECT_TRUE (editor.getLocalBounds().contains (area)) << area.toString();
+    EXPECT_NE (dynamic_cast<CustomLookAndFeel*> (&dialogs[0]->getLookAndFeel()), nullptr);
+
+    // Light like the window, where the framework's default has dark fields: dark only where text is.
+    const auto picture = editor.createComponentSnapshot (area, true, 1.0f);
+    int dark = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            dark += picture.getPixelAt (x, y).getPerceivedBrightness() < 0.4f ? 1 : 0;
+    EXPECT_LT (dark, picture.getWidth() * picture.getHeight() / 50);
+    writeWindowPicture (editor, "save-as.png");
+
+    rig.processor->editorBeingDeleted (&editor);
 }

@@ -336,17 +336,13 @@ TEST (PanelMechanics, ClosingEndsAnOpenGestureAndTakesTheBubbleAlong)
 
 TEST (PanelMechanics, TheBubbleIsATemporaryWindowInThePanelsLook)
 {
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display: the bubble is no window";
+
     auto processor = makeProcessor();
     auto panel = openPanel<PanelGeneral> (*processor, generalWidth);
     const auto& bubble = panel->getValueBubble();
-    if (! bubble.isOnDesktop())
-        GTEST_SKIP() << "no display: the bubble is no window";
-
-    const int flags = bubble.getPeer()->getStyleFlags();
-    EXPECT_NE (flags & juce::ComponentPeer::windowIsTemporary, 0);
-    EXPECT_NE (flags & juce::ComponentPeer::windowIgnoresKeyPresses, 0);
-    EXPECT_FALSE (bubble.getWantsKeyboardFocus());
-    EXPECT_TRUE (bubble.isAlwaysOnTop());
+    EXPECT_FALSE (bubble.isOnDesktop()); // until a knob shows it
     EXPECT_FALSE (bubble.isVisible());
 
     {
@@ -354,6 +350,14 @@ TEST (PanelMechanics, TheBubbleIsATemporaryWindowInThePanelsLook)
         panel->setLookAndFeel (&look);
         dragKnob (*knobNamed (*panel, "Mix"), -10.0f);
         EXPECT_EQ (&bubble.getLookAndFeel(), &look);
+
+        ASSERT_TRUE (bubble.isOnDesktop());
+        const int flags = bubble.getPeer()->getStyleFlags();
+        EXPECT_NE (flags & juce::ComponentPeer::windowIsTemporary, 0);
+        EXPECT_NE (flags & juce::ComponentPeer::windowIgnoresKeyPresses, 0);
+        EXPECT_FALSE (bubble.getWantsKeyboardFocus());
+        EXPECT_TRUE (bubble.isAlwaysOnTop());
+        EXPECT_TRUE (bubble.isVisible());
 
         // The look goes away while the bubble shows: the bubble lets go of it first (a look still
         // in use when deleted trips the framework's assertion).

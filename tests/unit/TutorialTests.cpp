@@ -154,18 +154,21 @@ TEST (TutorialPanel, ButtonsMoveBetweenPagesAndStayInside)
     {
         const char* button;
         const char* counter;
+        bool nextEnabled; // "Next" is greyed out on the last page, where it has nowhere to go
     };
     const Step steps[] = {
-        { "Previous", "1 / 3" },                                           // already on the first page
-        { "Next", "2 / 3" },     { "Next", "3 / 3" }, { "Next", "3 / 3" }, // and on the last
-        { "Previous", "2 / 3" }, { "Home", "1 / 3" },
+        { "Previous", "1 / 3", true }, // already on the first page
+        { "Next", "2 / 3", true },     { "Next", "3 / 3", false }, { "Next", "3 / 3", false }, // and on the last
+        { "Previous", "2 / 3", true }, { "Home", "1 / 3", true },
     };
 
+    auto* next = buttonWithText (*tutorial, "Next");
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 3");
     for (const auto& s : steps)
     {
         click (*buttonWithText (*tutorial, s.button));
         EXPECT_EQ (tutorial->getCounter().getText(), s.counter) << s.button;
+        EXPECT_EQ (next->isEnabled(), s.nextEnabled) << s.button << " to " << s.counter;
     }
 
     // "Reload" keeps the page while it exists, else goes to the last one; with no page left the
@@ -176,6 +179,7 @@ TEST (TutorialPanel, ButtonsMoveBetweenPagesAndStayInside)
     t.index ({ "A.txt" });
     click (*buttonWithText (*tutorial, "Reload"));
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 1");
+    EXPECT_FALSE (next->isEnabled());
 
     t.index ({ "B.txt" });
     click (*buttonWithText (*tutorial, "Reload"));
@@ -197,9 +201,7 @@ TEST (TutorialPanel, WithoutPagesTheCounterShowsNothingToRead)
 
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 0");
     EXPECT_EQ (shownCopy (*tutorial), -1);
-    click (*buttonWithText (*tutorial, "Next"));
-    EXPECT_EQ (tutorial->getCounter().getText(), "0 / 0");
-    EXPECT_EQ (tutorial->getPageIndex(), -1);
+    EXPECT_FALSE (buttonWithText (*tutorial, "Next")->isEnabled()); // no page to go on to
     click (*buttonWithText (*tutorial, "Previous"));
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 0");
 }

@@ -1,4 +1,5 @@
 #include "fixtures/ClickDetector.h"
+#include "fixtures/ClickMaterial.h"
 #include "fixtures/SignalRig.h"
 
 #include <functional>
@@ -13,80 +14,6 @@ using Automation = std::function<void (Processor&, double t)>;
 
 constexpr int blockSize = 256;
 constexpr double warmUpSeconds = 1.0, measuredSeconds = 1.0;
-
-/** A biquad low-pass (Q 1/sqrt 2); six in a row leave nothing of white noise above 8 kHz that the
-    click detector would take for a click. */
-struct LowPass
-{
-    LowPass (double hz, double rate)
-    {
-        const double w = 2.0 * juce::MathConstants<double>::pi * hz / rate;
-        const double alpha = std::sin (w) / std::sqrt (2.0), c = std::cos (w), a0 = 1.0 + alpha;
-        b0 = b2 = (1.0 - c) / 2.0 / a0;
-        b1 = (1.0 - c) / a0;
-        a1 = -2.0 * c / a0;
-        a2 = (1.0 - alpha) / a0;
-    }
-
-    double process (double x)
-    {
-        const double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    double b0, b1, b2, a1, a2, z1 = 0.0, z2 = 0.0;
-};
-
-enum Material
-{
-    sustained, // three tones and noise low-passed at 1.2 kHz
-    drums      // hits of low-passed noise over a low thump, four a second
-};
-
-/** The material, band-limited so that only what a move adds reaches the detector's band. */
-std::vector<float> material (Material kind, double rate, int length)
-{
-    juce::Random random (20);
-    LowPass lowPasses[] = { { 1200.0, rate }, { 1200.0, rate }, { 1200.0, rate },
-                            { 1200.0, rate }, { 1200.0, rate }, { 1200.0, rate } };
-    const double twoPi = 2.0 * juce::MathConstants<double>::pi, fadeIn = 0.05 * rate;
-    const int hitPeriod = (int) (0.25 * rate), attack = (int) (0.003 * rate), release = (int) (0.02 * rate);
-    std::vector<float> x ((size_t) length);
-
-    for (int i = 0; i < length; ++i)
-    {
-        double noise = 2.0 * random.nextDouble() - 1.0;
-        for (auto& lowPass : lowPasses)
-            noise = lowPass.process (noise);
-
-        const double t = i / rate;
-        double y;
-
-        if (kind == sustained)
-        {
-            const double fade = i < fadeIn ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / fadeIn) : 1.0;
-            y = fade
-                * (0.1 * (std::sin (twoPi * 196.0 * t) + std::sin (twoPi * 311.0 * t) + std::sin (twoPi * 440.0 * t))
-                   + 0.3 * noise);
-        }
-        else
-        {
-            const int n = i % hitPeriod;
-            const int toEnd = hitPeriod - n;
-            const double rise = n < attack ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * n / attack) : 1.0;
-            const double fall =
-                toEnd < release ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * toEnd / release) : 1.0;
-            const double envelope = rise * fall * std::exp (-(double) n / (0.05 * rate));
-            y = envelope * (0.8 * noise + 0.3 * std::sin (twoPi * 70.0 * n / rate));
-        }
-
-        x[(size_t) i] = (float) y;
-    }
-
-    return x;
-}
 
 /** Echoes of the material (Dual/Stereo, 300 and 450 ms, feedback 40 %, mix 50 %) through a stage set
     up by `setup`; from one second on, `automate` runs before every block for `moveSeconds`. Returns
@@ -110,7 +37,7 @@ double clickOfMove (double rate, Material kind, const Setter& setup, const Autom
     const int moveAt = (int) (warmUpSeconds * rate) / blockSize * blockSize;
     const int length = moveAt + (int) (measuredSeconds * rate);
     auto input = rig.silence (length);
-    input[0] = input[1] = material (kind, rate, length);
+    input[0] = input[1] = material (kind, rate, length, 0);
 
     std::vector<std::vector<float>> out (2);
     for (int start = 0; start < length; start += blockSize)
@@ -193,15 +120,16 @@ Automation sweep (Generic generic, int i)
     };
 }
 
-/** One algorithm with its generic parameters; `heldAlso` sets the other end of the move, so that
-    the level the setting has without a move is known from both ends. */
+/** One algorithm with its generic parameters; `heldAlso` sets the other settings the move passes
+    through (its other end; for a sweep, points along the way), so that the level the setting has
+    without a move is known wherever the move goes. */
 struct Move
 {
     const char* name;
     Setter setup;
     Automation automate;
     double seconds;
-    Setter heldAlso;
+    std::vector<Setter> heldAlso;
 };
 
 Setter then (Setter a, Setter b)
@@ -221,15 +149,19 @@ Setter holding (Generic generic, int i, float value)
 /** A generic parameter swept from 0 % (where the setting puts it first) to 100 % and back. */
 Move swept (const char* name, Setter setup, Generic generic, int i)
 {
-    return { name, then (setup, holding (generic, i, 0.0f)), sweep (generic, i), sweepSeconds,
-             holding (generic, i, 100.0f) };
+    return { name,
+             then (setup, holding (generic, i, 0.0f)),
+             sweep (generic, i),
+             sweepSeconds,
+             { holding (generic, i, 25.0f), holding (generic, i, 50.0f), holding (generic, i, 75.0f),
+               holding (generic, i, 100.0f) } };
 }
 } // namespace
 
 // Steps of settings that switch an algorithm's structure, and frequencies automated fast, while
 // echoes sound: each stays below the audibility threshold, or within 6 dB of the level the same
-// window has when the setting stands still at either end of the move (the saturating stages have
-// harmonics of their own in the detector's band).
+// window has when the setting stands still where the move goes (the saturating stages and the
+// resonant models have harmonics of their own in the detector's band).
 TEST (Clicks, AlgorithmSettingsMovedWhileEchoesSoundStayInaudible)
 {
     constexpr int cut = 1, shelves = 2, japanese = 3, german = 4, bitcrusher = 3, tube = 4;
@@ -239,14 +171,20 @@ TEST (Clicks, AlgorithmSettingsMovedWhileEchoesSoundStayInaudible)
     const auto tubeAt = [] (float tone) { return saturationAlgorithm (tube, { 30.0f, tone }); };
 
     const Move moves[] = {
-        { "Low/High Cut, 12 to 6 dB/oct", lowHighCut, step (filterGeneric, 2, 0.0f), 0.0, lowHighCutSix },
-        { "Low/High Cut, 6 to 12 dB/oct", lowHighCutSix, step (filterGeneric, 2, 100.0f), 0.0, lowHighCut },
-        { "Effect Low/High Cut, 12 to 6 dB/oct", effectAlgorithm (cut, { 10.0f, 60.0f, 100.0f }),
-          step (effectGeneric, 2, 0.0f), 0.0, effectAlgorithm (cut, { 10.0f, 60.0f, 0.0f }) },
-        { "Tube, tone 45 to 55 %", tubeAt (45.0f), step (saturationGeneric, 1, 55.0f), 0.0, tubeAt (55.0f) },
-        { "Tube, tone 60 to 40 %", tubeAt (60.0f), step (saturationGeneric, 1, 40.0f), 0.0, tubeAt (40.0f) },
-        { "Bitcrusher, tone 45 to 55 %", saturationAlgorithm (bitcrusher, { 0.0f, 0.0f, 45.0f }),
-          step (saturationGeneric, 2, 55.0f), 0.0, saturationAlgorithm (bitcrusher, { 0.0f, 0.0f, 55.0f }) },
+        { "Low/High Cut, 12 to 6 dB/oct", lowHighCut, step (filterGeneric, 2, 0.0f), 0.0, { lowHighCutSix } },
+        { "Low/High Cut, 6 to 12 dB/oct", lowHighCutSix, step (filterGeneric, 2, 100.0f), 0.0, { lowHighCut } },
+        { "Effect Low/High Cut, 12 to 6 dB/oct",
+          effectAlgorithm (cut, { 10.0f, 60.0f, 100.0f }),
+          step (effectGeneric, 2, 0.0f),
+          0.0,
+          { effectAlgorithm (cut, { 10.0f, 60.0f, 0.0f }) } },
+        { "Tube, tone 45 to 55 %", tubeAt (45.0f), step (saturationGeneric, 1, 55.0f), 0.0, { tubeAt (55.0f) } },
+        { "Tube, tone 60 to 40 %", tubeAt (60.0f), step (saturationGeneric, 1, 40.0f), 0.0, { tubeAt (40.0f) } },
+        { "Bitcrusher, tone 45 to 55 %",
+          saturationAlgorithm (bitcrusher, { 0.0f, 0.0f, 45.0f }),
+          step (saturationGeneric, 2, 55.0f),
+          0.0,
+          { saturationAlgorithm (bitcrusher, { 0.0f, 0.0f, 55.0f }) } },
         swept ("Low/High Cut, high cut swept", lowHighCut, filterGeneric, 1),
         swept ("Low/High Cut 6 dB/oct, low cut swept", lowHighCutSix, filterGeneric, 0),
         swept ("Shelves, low frequency swept", shelf, filterGeneric, 0),
@@ -256,18 +194,18 @@ TEST (Clicks, AlgorithmSettingsMovedWhileEchoesSoundStayInaudible)
     };
 
     for (const double rate : { 44100.0, 96000.0 })
-        for (const auto kind : { sustained, drums })
+        for (const auto kind : { Material::tonesAndNoise, Material::hits })
             for (const auto& move : moves)
             {
                 const double level = clickOfMove (rate, kind, move.setup, move.automate, move.seconds);
                 if (level < -60.0)
                     continue;
 
-                const double still =
-                    std::max (clickOfMove (rate, kind, move.setup, nullptr, 0.0),
-                              clickOfMove (rate, kind, then (move.setup, move.heldAlso), nullptr, 0.0));
+                double still = clickOfMove (rate, kind, move.setup, nullptr, 0.0);
+                for (const auto& held : move.heldAlso)
+                    still = std::max (still, clickOfMove (rate, kind, then (move.setup, held), nullptr, 0.0));
                 EXPECT_LT (level, still + 6.0)
-                    << move.name << " at " << rate << " Hz, " << (kind == sustained ? "sustained" : "drums") << ": "
-                    << level << " dB, still " << still << " dB";
+                    << move.name << " at " << rate << " Hz, " << (kind == Material::hits ? "hits" : "tones and noise")
+                    << ": " << level << " dB, still " << still << " dB";
             }
 }

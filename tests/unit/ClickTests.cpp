@@ -1,4 +1,5 @@
 #include "fixtures/ClickDetector.h"
+#include "fixtures/ClickMaterial.h"
 #include "fixtures/SignalRig.h"
 #include "fixtures/StressScale.h"
 #include "processor/ParameterTable.h"
@@ -12,59 +13,6 @@ namespace
 using Rig = SignalRig;
 
 using Setter = std::function<void (BrevantAudioProcessor&)>;
-
-/** What the echoes ring with: a 330 Hz sine; sustained tones over noise; drum-like hits. All of it
-    lies below 3 kHz, so that only the edges a change makes reach the detector's band. */
-enum class Material
-{
-    sine,
-    tonesAndNoise,
-    hits
-};
-
-/** The material at a rate, faded in over 50 ms from sample 0 of the stream, at the given offset. */
-std::vector<float> material (Material kind, double rate, int length, int offset)
-{
-    constexpr double pi = juce::MathConstants<double>::pi;
-    const double fadeIn = 0.05 * rate;
-
-    // The noise, and the hits as a whole, through an eighth-order low-pass at 2.5 kHz. The same
-    // signal from the stream's start whatever the offset.
-    Butterworth8 lowPass (false, 2500.0, rate);
-    auto lowPassed = [&lowPass] (double x) { return lowPass.process (x); };
-
-    juce::Random random (1234);
-    std::vector<float> x ((size_t) length);
-    for (int i = 0; i < offset + length; ++i)
-    {
-        const double t = i / rate;
-        double v = 0.0;
-        switch (kind)
-        {
-            case Material::sine: v = 0.25 * std::sin (2.0 * pi * 330.0 * t); break;
-            case Material::tonesAndNoise:
-                v = 0.12 * std::sin (2.0 * pi * 220.0 * t) + 0.08 * std::sin (2.0 * pi * 523.25 * t)
-                    + 0.06 * std::sin (2.0 * pi * 1318.5 * t) + 0.3 * lowPassed (random.nextDouble() * 2.0 - 1.0);
-                break;
-            case Material::hits:
-            {
-                // A hit every 250 ms, struck at once: a thump and a burst of noise, both decaying.
-                const double since = std::fmod (t, 0.25);
-                const double noise = random.nextDouble() * 2.0 - 1.0;
-                v = lowPassed (0.5 * std::exp (-since / 0.04) * std::sin (2.0 * pi * 90.0 * since)
-                               + 1.5 * std::exp (-since / 0.015) * noise);
-                break;
-            }
-        }
-
-        if (i >= offset)
-        {
-            const double fade = i < fadeIn ? 0.5 - 0.5 * std::cos (pi * i / fadeIn) : 1.0;
-            x[(size_t) (i - offset)] = (float) (fade * v);
-        }
-    }
-    return x;
-}
 
 struct Stream
 {

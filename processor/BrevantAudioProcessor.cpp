@@ -303,6 +303,12 @@ juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
     return new BrevantAudioProcessorEditor (*this);
 }
 
+void BrevantAudioProcessor::setCurrentProgram (int index)
+{
+    if (index == 0)
+        loadDefaultPreset();
+}
+
 const juce::String BrevantAudioProcessor::getProgramName (int)
 {
     return "default preset";

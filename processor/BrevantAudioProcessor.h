@@ -55,7 +55,9 @@ public:
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    /** The one program is the default preset: an LV2 host lists it as a preset, and choosing it
+        loads the initial values as the window's "default preset" does. */
+    void setCurrentProgram (int index) override;
     const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
 

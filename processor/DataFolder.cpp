@@ -35,7 +35,8 @@ juce::File pluginBaseFolder()
 // Listings come in no particular order on Linux; show them sorted by name as users expect.
 juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind)
 {
-    auto children = folder.findChildFiles (whatToFind, false, "*");
+    // Hidden files are no presets: an interrupted save leaves its temporary file hidden.
+    auto children = folder.findChildFiles (whatToFind | juce::File::ignoreHiddenFiles, false, "*");
 
     if (whatToFind == juce::File::findFiles)
         children.removeIf ([] (const juce::File& f) { return ! f.hasFileExtension (getPresetExtension()); });

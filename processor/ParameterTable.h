@@ -150,10 +150,12 @@ inline constexpr ParameterInfo parameterTable[numParameters] = {
     { "MODFILTRATE", "LFO Rate", detail::P::logarithmic, 0.05, 20, 1, 1, "Hz" },
     { "MODENVAMOUNT", "Filter EF", detail::P::linear, -100, 100, 0, 0, "%" },
     { "FILTALGO", "Filter Type", detail::P::choice, 0, detail::lastAlgorithm, 1, 1, "" },
+    // The generic filter parameters start as the chosen "Low/High Cut" fills them, so that a host's
+    // reset or a state without them gives what a fresh instance has.
     { "FILTPRM1", "Filter Prm 1", detail::P::linear, 0, 100, 0, 0, "%" },
     { "FILTPRM2", "Filter Prm 2", detail::P::linear, 0, 100, 100, 100, "%" },
-    { "FILTPRM3", "Filter Prm 3", detail::P::linear, 0, 100, 100, 100, "%" },
-    { "FILTPRM4", "Filter Prm 4", detail::P::linear, 0, 100, 100, 100, "%" },
+    { "FILTPRM3", "Filter Prm 3", detail::P::linear, 0, 100, 75, 75, "%" },
+    { "FILTPRM4", "Filter Prm 4", detail::P::linear, 0, 100, 0, 0, "%" },
     { "FILTLOC", "Filt. Location", detail::P::choice, 0, 1, 0, 0, "" },
     { "FXALGO", "Effect Type", detail::P::choice, 0, detail::lastAlgorithm, 0, 0, "" },
     { "FXPRM1", "Effect Prm 1", detail::P::linear, 0, 100, 0, 0, "%" },

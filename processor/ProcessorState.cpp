@@ -2,6 +2,7 @@
 #include "processor/BrevantAudioProcessor.h"
 
 #include "parameters/ParameterText.h"
+#include "processor/BoundedFileRead.h"
 #include "processor/DataFolder.h"
 
 #include <cmath>
@@ -266,11 +267,9 @@ bool BrevantAudioProcessor::savePresetFile (const juce::File& file)
 
 void BrevantAudioProcessor::loadPresetFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
-        return;
-
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+
+    if (file.isHidden() || ! readRegularFile (file, maxPresetFileBytes, bytes))
         return;
 
     const auto xml = settingElement (textOfFile (bytes));

@@ -89,12 +89,13 @@ const std::vector<Recipe> recipes = {
         { "MODAMOUNT", "12" }, { "MODRATE", "0.2" }, { "REVERB", "55" },
         { "FILTALGO", "Low/High Sh." }, { "FILT:LOWC", "200" }, { "FILT:LOWG", "-6" }, { "FILT:HIGHC", "3000" },
         { "FILT:HIGHG", "-6" }, { "FILTLOC", "Feedback" }, { "NLALGO", "No FX" } } },
-    // Loads frozen, holding what the echoes held: Freeze off to play a phrase in, on again to loop it.
+    // Loads listening: what is played builds a slow, darkening wash; Freeze on holds it as a pad
+    // (a preset that loaded frozen would loop an empty memory).
     { "Ambient/Frozen Pad.pst", {
         { "MIX", "60" }, { "DELAYMODE", "Dual/Stereo" }, { "DLYTYPE", "Modern" }, { "DELAYL", "1500" },
-        { "DELAYR", "1730" }, { "FEEDBACK", "50" }, { "FREEZE", "ON" }, { "REVERB", "40" },
+        { "DELAYR", "1730" }, { "FEEDBACK", "68" }, { "CFEEDBACK", "20" }, { "REVERB", "40" },
         { "MODAMOUNT", "8" }, { "MODRATE", "0.15" }, { "FILTALGO", "Low/High Cut" }, { "FILT:LOWC", "120" },
-        { "FILT:HIGHC", "5000" }, { "NLALGO", "No FX" } } },
+        { "FILT:HIGHC", "5000" }, { "FILTLOC", "Feedback" }, { "NLALGO", "No FX" } } },
     { "Ambient/Phaser Clouds.pst", {
         { "MIX", "50" }, { "DELAYMODE", "Dual/Stereo" }, { "DLYTYPE", "Modern" }, { "DELAYL", "650" },
         { "DELAYR", "910" }, { "FEEDBACK", "60" }, { "CFEEDBACK", "20" }, { "REVERB", "30" },
@@ -143,9 +144,10 @@ const std::vector<Recipe> recipes = {
         { "MIX", "45" }, { "DLYTYPE", "Modern" }, { "DELAYL", "280" }, { "FEEDBACK", "35" },
         { "FILTALGO", "German/Canad." }, { "FILT:CUT", "500" }, { "FILT:RES", "40" }, { "MODENVAMOUNT", "70" },
         { "NLALGO", "No FX" } } },
+    // Short enough to ring as a comb, long enough for the loop (its shortest echo is about 7.7 ms).
     { "Creative/Metallic Comb.pst", {
-        { "MIX", "40" }, { "DELAYMODE", "Dual/Stereo" }, { "DLYTYPE", "Modern" }, { "DELAYL", "4.5" },
-        { "DELAYR", "6.1" }, { "FEEDBACK", "88" }, { "FILTALGO", "Low/High Cut" }, { "FILT:LOWC", "80" },
+        { "MIX", "40" }, { "DELAYMODE", "Dual/Stereo" }, { "DLYTYPE", "Modern" }, { "DELAYL", "8.5" },
+        { "DELAYR", "11.5" }, { "FEEDBACK", "88" }, { "FILTALGO", "Low/High Cut" }, { "FILT:LOWC", "80" },
         { "FILT:HIGHC", "9000" }, { "FILTLOC", "Feedback" }, { "NLALGO", "No FX" }, { "OUTPUT", "-6" } } },
     { "Creative/Seasick Chorus.pst", {
         { "MIX", "50" }, { "DELAYMODE", "Dual/Stereo" }, { "DLYTYPE", "Tape" }, { "DELAYL", "12" },

@@ -17,7 +17,7 @@ rm -rf "$HOME/.vst3/Quorvane.vst3" "$HOME/.lv2/Quorvane.lv2"
 cp -r "$artefacts/VST3/Quorvane.vst3" "$HOME/.vst3/"
 cp -r "$artefacts/LV2/Quorvane.lv2" "$HOME/.lv2/"
 # Factory presets and pages are added beside the user's own; nothing already there is replaced.
-cp -rn "$root/data/." "$data/"
+bash "$root/tools/install_data.sh" "$root/data" "$data"
 
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/Quorvane.vst3"

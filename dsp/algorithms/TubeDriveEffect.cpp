@@ -11,6 +11,10 @@ namespace
 /** Below this stage input the correction polynomial is left out (the correction is then 0). */
 constexpr float polynomialThreshold = -0.25109684f;
 
+/** A correction this large comes only from a stage input of several thousand (signals stay below
+    0.001 up to +40 dB over full scale). */
+constexpr float polynomialTermLimit = 1.0e6f;
+
 /** Correction of the stage input above the threshold. */
 inline float correctionPolynomial (float o) noexcept
 {
@@ -97,6 +101,13 @@ float TubeDriveEffect::processStage (Stage& stage, float x, float inputGainNow, 
 
     const float y = b * dcB0 + stage.dcState;
     stage.dcState = b * dcB1 - y * dcA;
+
+    // An input far beyond any signal (some 70 dB over full scale, or infinite) throws the
+    // correction so far that the node would take seconds to come back, or past the float range,
+    // where the state stays NaN for good: the stage starts again from rest instead.
+    if (! (stage.polynomialTerm < polynomialTermLimit))
+        stage = restValues;
+
     return y * outputGainNow;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -203,6 +204,62 @@ TEST_P (RealHost, ResetToDefaultsKeepsAHalfScaleInputBelowFullScale)
 
     EXPECT_GT (peak, 0.1f);
     EXPECT_LT (peak, 1.0f);
+}
+
+TEST_P (RealHost, AResetOrTheOneProgramGivesAFreshInstancesSetting)
+{
+    auto fresh = loadPlugin (GetParam());
+    ASSERT_NE (fresh, nullptr);
+    prepare (*fresh);
+    processSilence (*fresh);
+
+    // The program is offered where the host lists programs: as a preset by LV2 hosts.
+    for (const bool program : { false, true })
+    {
+        SCOPED_TRACE (program ? "program" : "reset");
+        auto plugin = loadPlugin (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        prepare (*plugin);
+
+        if (program && plugin->getNumPrograms() == 0)
+        {
+            EXPECT_EQ (GetParam(), Format::vst3) << "an LV2 host lists the program as a preset";
+            continue;
+        }
+
+        for (auto [name, normalised] : { std::pair { "Mix", 0.25f },
+                                         { "Filter Type", 0.7f },
+                                         { "Filter Prm 3", 0.1f },
+                                         { "Filter Prm 4", 0.9f },
+                                         { "Saturation Type", 0.9f },
+                                         { "Sat Prm 1", 0.6f } })
+        {
+            auto* p = findParameter (*plugin, name);
+            ASSERT_NE (p, nullptr) << name;
+            p->setValueNotifyingHost (normalised);
+        }
+
+        processSilence (*plugin);
+
+        if (program)
+        {
+            EXPECT_EQ (plugin->getProgramName (0), "default preset");
+            plugin->setCurrentProgram (0);
+        }
+        else
+        {
+            for (auto* p : plugin->getParameters())
+                p->setValueNotifyingHost (p->getDefaultValue());
+        }
+
+        processSilence (*plugin);
+
+        // By name: JUCE's LV2 host lists the parameters in an order of its own.
+        for (const auto& info : parameterTable)
+            EXPECT_NEAR (findParameter (*plugin, info.name)->getValue(), findParameter (*fresh, info.name)->getValue(),
+                         1.0e-6f)
+                << info.name;
+    }
 }
 
 TEST_P (RealHost, RoundTripsItsStateThroughTheHost)

@@ -14,7 +14,8 @@ const juce::File bundle (QUORVANE_LV2_PATH);
 
 juce::String run (const juce::StringArray& command)
 {
-    setenv ("LV2_PATH", bundle.getParentDirectory().getFullPathName().toRawUTF8(), 1);
+    const auto path = bundle.getParentDirectory().getFullPathName() + ":" + QUORVANE_LV2_SPEC_PATH;
+    setenv ("LV2_PATH", path.toRawUTF8(), 1);
     juce::ChildProcess process;
     if (! process.start (command))
         return {};
@@ -42,6 +43,7 @@ TEST (Lv2Tools, ListTheBundleWithItsIdentityAndAudioPorts)
     EXPECT_EQ (field (info, "Author"), "Orlesk");
     EXPECT_EQ (field (info, "Author Email"), "mailto:support@orlesk.com");
     EXPECT_EQ (field (info, "Author Homepage"), "https://orlesk.com");
+    EXPECT_EQ (field (info, "Class"), "Delay Plugin"); // where hosts list delays
 
     int audioPorts = 0;
     for (const auto& line : juce::StringArray::fromLines (info))

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -404,4 +406,107 @@ TEST (AlgorithmSlots, FiltersAndTheirOscillatorKeepTheirFrequenciesAtTwiceTheRat
     }
 
     EXPECT_GT (largestHalfPeriodDifference, 20.0);
+}
+
+TEST (AlgorithmSlots, EveryAlgorithmRecoversFromANonFiniteOrHugeSample)
+{
+    // A feedback loop above 100 % grows its samples far past any signal before a saturation is
+    // chosen; a host may send infinities or NaN. One such sample amid a sine at -12 dBFS may spoil
+    // the block it lands in; from the next block on every output is finite, and the algorithm
+    // sounds as if the sample never came: at once after a non-finite one, and after a huge one at
+    // once where the output is bounded (the saturations, which also keep it finite throughout) or
+    // once a linear filter's own ringing of it has died away.
+    constexpr int block = 512;
+    constexpr int blocks = (int) (2.0 * rate) / block, badBlock = 2;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf };
+    const float huge[] = { std::numeric_limits<float>::max(), -1.0e30f, 2.0e8f, 1.0e8f };
+
+    struct Source
+    {
+        int index;
+        std::function<std::shared_ptr<AlgorithmSlot>()> make;
+        bool saturation;
+    };
+
+    const auto filters = []
+    {
+        auto s = std::make_shared<FilterSlot>();
+        s->prepareToPlay (rate, block);
+        return s;
+    };
+    const auto effects = []
+    {
+        auto s = std::make_shared<EffectSlot>();
+        s->prepareToPlay (rate, block);
+        return s;
+    };
+    const auto saturations = []
+    {
+        auto s = std::make_shared<SaturationSlot>();
+        s->prepareToPlay (rate, block);
+        return s;
+    };
+
+    // Each of the eleven algorithms once: the filters, the effects of their own, the saturations.
+    const Source sources[] = { { 0, filters, false },    { 1, filters, false },    { 2, filters, false },
+                               { 3, filters, false },    { 4, filters, false },    { 3, effects, false },
+                               { 4, effects, false },    { 1, saturations, true }, { 2, saturations, true },
+                               { 3, saturations, true }, { 4, saturations, true } };
+
+    const auto render = [&] (const Source& source, float bad, bool disturbed)
+    {
+        const auto slot = source.make();
+        auto& algorithm = *slot->getAlgorithm (source.index);
+        std::vector<float> left ((size_t) (block * blocks)), right (left.size());
+
+        for (int i = 0; i < (int) left.size(); ++i)
+        {
+            left[(size_t) i] = right[(size_t) i] = 0.25f * (float) std::sin (2.0 * dsptest::pi * 440.0 * i / rate);
+            if (disturbed && i == badBlock * block + block / 2)
+                left[(size_t) i] = right[(size_t) i] = bad;
+
+            algorithm.processStereoSample (left[(size_t) i], right[(size_t) i]);
+            if ((i + 1) % block == 0)
+                algorithm.processEndOfBlock();
+        }
+
+        return std::vector<std::vector<float>> { left, right };
+    };
+
+    const auto levelDb = [] (const std::vector<float>& x, int b)
+    {
+        double sum = 0.0;
+        for (int i = b * block; i < (b + 1) * block; ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) i];
+        return 10.0 * std::log10 (sum / block + 1.0e-30);
+    };
+
+    const auto finiteFrom = [] (const std::vector<float>& x, int from)
+    { return std::all_of (x.begin() + from, x.end(), [] (float y) { return std::isfinite (y); }); };
+
+    for (const auto& source : sources)
+    {
+        const auto undisturbed = render (source, 0.0f, false);
+        const auto name = source.make()->getAlgorithmName (source.index);
+
+        for (const auto& [bads, atOnce] :
+             { std::pair { std::vector<float> (std::begin (nonFinite), std::end (nonFinite)), true },
+               std::pair { std::vector<float> (std::begin (huge), std::end (huge)), source.saturation } })
+        {
+            for (float bad : bads)
+            {
+                SCOPED_TRACE (name + " after " + juce::String (bad));
+                const auto out = render (source, bad, true);
+
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    EXPECT_TRUE (finiteFrom (out[ch], (source.saturation ? badBlock : badBlock + 1) * block)) << ch;
+                    for (int b = atOnce ? badBlock + 1 : blocks - 1; b < blocks; ++b)
+                        EXPECT_NEAR (levelDb (out[ch], b), levelDb (undisturbed[ch], b), 1.0)
+                            << "channel " << ch << ", block " << b;
+                }
+            }
+        }
+    }
 }

@@ -106,6 +106,10 @@ TEST (PresetMenu, ListsSubFoldersThenRootPresetsSortedWithTheirIds)
     presets.getChildFile ("B/notes.txt").create();
     presets.getChildFile ("c/Only.pst").create();
     presets.getChildFile ("Root.pst").create();
+    // Hidden files are no presets: what an interrupted save leaves behind, a hidden folder.
+    presets.getChildFile ("B/.second_temp4f1a2b.pst").create();
+    presets.getChildFile (".Root_temp9c3d.pst").create();
+    presets.getChildFile (".hidden/Secret.pst").create();
 
     juce::Array<int> ids;
     juce::StringArray paths;

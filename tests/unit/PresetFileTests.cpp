@@ -339,6 +339,52 @@ TEST (PresetFile, LoadIgnoresWhatIsNoPreset)
     }
 }
 
+TEST (PresetFile, LoadReadsOnlyRegularVisibleFilesAndReturns)
+{
+    // Each of these is one click away in the preset menu, or was before hidden files left it: a
+    // device's size reads 0 but it never ends, a FIFO's opening waits for a writer, and a hidden
+    // file is what an interrupted save leaves behind.
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File& file, const juce::File& preset)> make;
+        bool loads;
+    };
+
+    const auto link = [] (const char* to)
+    { return [to] (const juce::File& f, const juce::File&) { return juce::File (to).createSymbolicLink (f, true); }; };
+    const auto copy = [] (const juce::File& f, const juce::File& preset) { return preset.copyFileTo (f); };
+
+    const Case cases[] = {
+        { "Zero.pst", link ("/dev/zero"), false },
+        { "Fifo.pst",
+          [] (const juce::File& f, const juce::File&) { return mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; },
+          false },
+        { "Folder.pst", link ("/tmp"), false },
+        { ".Saved_temp4f1a2b.pst", copy, false },
+        { "Linked.pst",
+          [] (const juce::File& f, const juce::File& preset) { return preset.createSymbolicLink (f, true); }, true },
+    };
+
+    ScratchBaseFolders folders;
+    const auto preset = folders.root.getChildFile ("Preset.pst");
+    ASSERT_TRUE (preset.replaceWithText ("<QUORVANEXML1.0.5 MIX=\"0.25\"/>"));
+
+    for (const auto& [name, make, loads] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folders.root.getChildFile (name);
+        ASSERT_TRUE (make (file, preset));
+        auto processor = makeProcessor();
+        setFloat (processor->paramMix, 30.0f);
+
+        processor->loadPresetFile (file);
+
+        EXPECT_FLOAT_EQ (processor->paramMix->value.load(), loads ? 25.0f : 30.0f);
+        EXPECT_EQ (processor->getCurrentPresetPath(), loads ? file.getFullPathName() : juce::String());
+    }
+}
+
 TEST (PresetFile, LoadReadsAnyLayoutLineEndingAndTagCase)
 {
     struct Case
@@ -494,23 +540,10 @@ TEST_P (FactoryPreset, SetsEveryParameterAndSoundsAndDecays)
             EXPECT_EQ (parameter->getValue(), (float) xml->getDoubleAttribute (id)) << id;
     }
 
-    // A looping preset holds what was played before its Freeze went on: play with it off, then loop.
-    const bool freezes = processor.paramFreeze->getValue() > 0.5f;
-    if (freezes)
-        processor.paramFreeze->setValueNotifyingHost (0.0f);
-
     const float limit = clipLevel * juce::Decibels::decibelsToGain (processor.paramOutput->value.load()) * 1.0001f;
     const float peak = peakOf (rig.process (testSignal (rig, (int) (signalSeconds * rig.sampleRate))));
     EXPECT_LE (peak, limit);
     EXPECT_GT (peak, 0.01f);
-
-    if (freezes)
-    {
-        processor.paramFreeze->setValueNotifyingHost (1.0f);
-        EXPECT_LE (peakOf (rig.process (rig.silence ((int) (4.0 * rig.sampleRate)))), limit);
-        EXPECT_GT (peakOf (rig.process (rig.silence ((int) rig.sampleRate))), 1.0e-3f) << "the loop fell silent";
-        return;
-    }
 
     // Silent once a stretch longer than the longest echo stays below -80 dBFS.
     const double longestDelay = juce::jmax (processor.getDelayTimeSeconds (0), processor.getDelayTimeSeconds (1));
@@ -528,6 +561,73 @@ TEST_P (FactoryPreset, SetsEveryParameterAndSoundsAndDecays)
     std::printf ("%-45s peak %6.2f dBFS, silent %5.1f s after the input\n",
                  (preset.getParentDirectory().getFileName() + "/" + preset.getFileName()).toRawUTF8(),
                  juce::Decibels::gainToDecibels (peak), (tail - quietSamples) / rig.sampleRate);
+}
+
+TEST_P (FactoryPreset, LoadedAsAHostStateEchoesAPulseAtItsSetTime)
+{
+    // What a musician hears right after loading it, before touching anything: a pulse of 1 ms, then
+    // silence. The echoes are listened to alone (Mix 100 %, no spring, which would spread the pulse
+    // itself); every preset must echo, and one that sets a free time without modulation must echo
+    // first at that time on each side that has its own time.
+    constexpr double rate = 48000.0;
+    constexpr double toleranceMs = 0.5; // a bitcrusher's latch may hold the first echo back by 0.26 ms
+    constexpr float heard = 0.01f;      // -40 dBFS for a pulse at -6 dBFS
+
+    const auto& preset = GetParam();
+    const auto xml = juce::parseXML (preset);
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+    SignalRig rig (rate, 2, 512);
+    auto& processor = *rig.processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    SignalRig::setFloat (processor.paramMix, 100.0f);
+    SignalRig::setFloat (processor.paramReverb, 0.0f);
+    rig.settle();
+
+    const double longest = juce::jmax (processor.getDelayTimeSeconds (0), processor.getDelayTimeSeconds (1));
+    auto input = rig.silence ((int) ((longest + 0.3) * rate));
+    for (auto& channel : input)
+        std::fill_n (channel.begin(), (int) (0.001 * rate), 0.5f);
+
+    const auto echoes = rig.process (input);
+    const float peak = peakOf (echoes);
+    ASSERT_GT (peak, heard) << "no echo";
+
+    // The first sample above a tenth of the channel's loudest.
+    auto firstEchoMs = [&] (const std::vector<float>& channel)
+    {
+        float channelPeak = 0.0f;
+        for (float y : channel)
+            channelPeak = std::max (channelPeak, std::abs (y));
+        for (size_t i = 0; i < channel.size(); ++i)
+            if (std::abs (channel[i]) > 0.1f * channelPeak)
+                return 1000.0 * (double) i / rate;
+        return -1.0;
+    };
+
+    const double firstMs[] = { firstEchoMs (echoes[0]), firstEchoMs (echoes[1]) };
+    std::printf ("%-45s echoes at %7.2f / %7.2f ms, peak %6.2f dBFS\n",
+                 (preset.getParentDirectory().getFileName() + "/" + preset.getFileName()).toRawUTF8(), firstMs[0],
+                 firstMs[1], juce::Decibels::gainToDecibels (peak));
+
+    const bool freeTime = processor.paramDelayVT->index.load() == SyncType::free;
+    if (! freeTime || processor.paramModAmount->value.load() > 0.0f)
+        return;
+
+    const double leftMs = processor.paramDelayL->value.load();
+    if (processor.paramDelayMode->index.load() == DelayMode::dualStereo)
+    {
+        EXPECT_NEAR (firstMs[0], leftMs, toleranceMs) << "left";
+        EXPECT_NEAR (firstMs[1], processor.paramDelayR->value.load(), toleranceMs) << "right";
+    }
+    else
+    {
+        // Ping-pong sends the first echo to one side only.
+        const double earliest = std::min (firstMs[0] < 0.0 ? 1.0e9 : firstMs[0], firstMs[1] < 0.0 ? 1.0e9 : firstMs[1]);
+        EXPECT_NEAR (earliest, leftMs, toleranceMs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (

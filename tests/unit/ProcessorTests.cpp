@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using juce::AudioProcessor;
 
 namespace
@@ -49,8 +51,8 @@ const Texts expectedTexts[numParameters] = {
     { "No FX", "German/Canad.", "Low/High Cut", "Low/High Cut" }, // FILTALGO
     { "0.00", "100.00", "0.00", "0.00" },                         // FILTPRM1
     { "0.00", "100.00", "100.00", "100.00" },                     // FILTPRM2
-    { "0.00", "100.00", "100.00", "100.00" },                     // FILTPRM3
-    { "0.00", "100.00", "100.00", "100.00" },                     // FILTPRM4
+    { "0.00", "100.00", "75.00", "75.00" },                       // FILTPRM3
+    { "0.00", "100.00", "0.00", "0.00" },                         // FILTPRM4
     { "Main", "Feedback", "Main", "Main" },                       // FILTLOC
     { "No FX", "Tremolo", "No FX", "No FX" },                     // FXALGO
     { "0.00", "100.00", "0.00", "0.00" },                         // FXPRM1
@@ -152,6 +154,52 @@ TEST (Processor, ResetsToTheSoundAFreshInstanceStartsWithInEveryWrapper)
                 << p.paramID << " wrapper " << (int) wrapper;
             EXPECT_FLOAT_EQ (p.getHostDefaultValue(), p.normalisedInitialValue) << p.paramID;
         }
+    }
+}
+
+TEST (Processor, EveryWayBackToTheStartGivesAFreshInstancesSetting)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void (BrevantAudioProcessor&)> take;
+    };
+
+    const Way ways[] = {
+        { "host reset, in host order",
+          [] (BrevantAudioProcessor& p)
+          {
+              for (auto* parameter : p.getParameters())
+                  parameter->setValueNotifyingHost (parameter->getDefaultValue());
+          } },
+        { "state without attributes",
+          [] (BrevantAudioProcessor& p)
+          {
+              juce::MemoryBlock state;
+              AudioProcessor::copyXmlToBinary (juce::XmlElement ("QUORVANEXML1.0.5"), state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          } },
+        { "the host's one program", [] (BrevantAudioProcessor& p) { p.setCurrentProgram (0); } },
+        { "default preset", [] (BrevantAudioProcessor& p) { p.loadDefaultPreset(); } },
+    };
+
+    const auto fresh = makeProcessor();
+    juce::Random random (7);
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        auto processor = makeProcessor();
+
+        // Another filter first, so that its own values fill the generic parameters, then anything.
+        setChoice (processor->paramFiltAlgo, 3);
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        way.take (*processor);
+
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_EQ (parameter (*processor, i).getValue(), parameter (*fresh, i).getValue()) << parameterTable[i].id;
     }
 }
 

@@ -1,17 +1,21 @@
 #include "editor/TutorialPages.h"
 
+#include "processor/BoundedFileRead.h"
+
 namespace
 {
 const char* const titleTag = "#Title";
 const char* const panelTag = "#Panel";
 
-/** The lines of a text file, or none when it is missing, not a file or too large to be tutorial text. */
+/** The lines of a text file, or none when it is missing, not a regular file (a device or a FIFO
+    would never end or never open) or too large to be tutorial text. */
 juce::StringArray readLines (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxTutorialFileBytes)
+    juce::MemoryBlock bytes;
+    if (! readRegularFile (file, maxTutorialFileBytes, bytes))
         return {};
 
-    return juce::StringArray::fromLines (file.loadFileAsString());
+    return juce::StringArray::fromLines (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
 }
 } // namespace
 

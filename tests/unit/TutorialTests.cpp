@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 namespace P = ParameterIndex;
 
@@ -124,9 +125,13 @@ TEST (TutorialIndex, ReadsTheListedPagesInOrderAndSkipsWhatIsNoPage)
     t.page ("Huge.txt", "#Title Huge\n" + juce::String::repeatedString ("x", (int) maxTutorialFileBytes));
     t.folder().getChildFile ("Folder.txt").createDirectory();
     t.folder().getParentDirectory().getChildFile ("Outside.txt").replaceWithText ("#Title Outside\nsecret");
+    // A device's size reads 0 but it never ends; a FIFO's opening waits for a writer.
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (t.folder().getChildFile ("Zero.txt"), true));
+    ASSERT_EQ (mkfifo (t.folder().getChildFile ("Fifo.txt").getFullPathName().toRawUTF8(), 0644), 0);
 
     t.index ({ "Sub/Two.txt", "Missing.txt", "Folder.txt", "", "NoTitle.txt", "../Outside.txt",
-               t.folder().getSiblingFile ("Outside.txt").getFullPathName(), "Huge.txt", "One.txt", "Sub/Two.txt" });
+               t.folder().getSiblingFile ("Outside.txt").getFullPathName(), "Huge.txt", "Zero.txt", "Fifo.txt",
+               "One.txt", "Sub/Two.txt" });
 
     const auto pages = readTutorialPages (t.folder(), getTutorialIndexFile());
     const std::vector<TutorialPage> expected = { { "Two", 2, "second" },

@@ -110,14 +110,16 @@ QUORVANE_OUTPUT_DUMP=$reference "$linux/tests/QuorvaneTests" --gtest_filter='Set
     >"$build/linux-output.log" 2>&1 || { tail -n 40 "$build/linux-output.log"; exit 1; }
 
 # Wine in a prefix of its own, headless: the Windows user's application-data folder lies inside it.
+# Debian's wine64 package keeps its programs out of the PATH.
+wine=/usr/lib/wine/wine64
 checked=$SECONDS
 export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
-wine64 wineboot --init >/dev/null 2>&1
+"$wine" wineboot --init >/dev/null 2>&1
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" wine64 "$hosttests" || status=1
-QUORVANE_OUTPUT_REFERENCE=$(winepath -w "$reference") wine64 "$build/tests/QuorvaneRecordedOutputs.exe" \
-    --gtest_brief=1 || status=1
-wineserver -k || true
-echo "Checked under wine in $((SECONDS - checked)) s; editor picture: $build/tests/windows-editor.png"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" "$hosttests" || status=1
+QUORVANE_OUTPUT_REFERENCE=$("$wine" winepath -w "$reference" 2>/dev/null) \
+    xvfb-run -a "$wine" "$build/tests/QuorvaneRecordedOutputs.exe" --gtest_brief=1 || status=1
+/usr/lib/wine/wineserver64 -k || true
+echo "Checked under wine in $((SECONDS - checked)) s; the window's picture: $build/tests/windows-editor.png"
 exit $status

@@ -118,7 +118,8 @@ rm -rf "$WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" "$hosttests" || status=1
-QUORVANE_OUTPUT_REFERENCE=$("$wine" winepath -w "$reference" 2>/dev/null) \
+# Windows' maths library rounds some functions differently: the outputs match within 1e-5, not bit for bit.
+QUORVANE_OUTPUT_REFERENCE=$("$wine" winepath -w "$reference" 2>/dev/null) QUORVANE_OUTPUT_TOLERANCE=1e-5 \
     xvfb-run -a "$wine" "$build/tests/QuorvaneRecordedOutputs.exe" --gtest_brief=1 || status=1
 /usr/lib/wine/wineserver64 -k || true
 echo "Checked under wine in $((SECONDS - checked)) s; the window's picture: $build/tests/windows-editor.png"

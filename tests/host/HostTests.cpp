@@ -332,14 +332,16 @@ TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
 
 TEST_P (RealHost, PassesAudioUntouchedWithoutItsDataFolder)
 {
-    // Moved aside while this instance is made: it looks for its data only then.
+    // Moved aside while the instance is made (JUCE's LV2 host makes it again when preparing): it
+    // looks for its data only then.
     const auto data = applicationDataFolder();
     const auto aside = data.getSiblingFile ("Quorvane-aside");
     ASSERT_TRUE (data.moveFileTo (aside));
     auto plugin = loadPlugin (GetParam());
+    if (plugin != nullptr)
+        prepare (*plugin);
     ASSERT_TRUE (aside.moveFileTo (data));
     ASSERT_NE (plugin, nullptr);
-    prepare (*plugin);
 
     auto* mix = findParameter (*plugin, "Mix");
     ASSERT_NE (mix, nullptr);

@@ -61,9 +61,30 @@ TEST (WindowsEditor, OpensAtItsSizeAndShowsTheBanner)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
 
-    const auto picture = captureScreen (editor->getScreenBounds());
+    // The banner's lettering and marks, left of the preset controls, pixel for pixel as drawn, once
+    // the window has been painted (on a busy machine that takes a while).
+    const auto banner = juce::ImageFileFormat::loadFrom (juce::File (QUORVANE_SOURCE_DIR "/resources/TitleBar.png"));
+    ASSERT_TRUE (banner.isValid());
+    auto differingFromBanner = [&banner] (const juce::Image& picture)
+    {
+        int differing = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 485; ++x)
+                differing +=
+                    picture.getPixelAt (x, y).getARGB() == banner.getPixelAt (x, y).withAlpha (1.0f).getARGB() ? 0 : 1;
+        return differing;
+    };
+
+    juce::Image picture;
+    int differing = -1;
+    for (int attempt = 0; attempt < 60 && differing != 0; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        picture = captureScreen (editor->getScreenBounds());
+        differing = differingFromBanner (picture);
+    }
+
     const auto file = juce::File (QUORVANE_PICTURE_DIR).getChildFile ("windows-editor.png");
     file.deleteFile();
     {
@@ -71,15 +92,6 @@ TEST (WindowsEditor, OpensAtItsSizeAndShowsTheBanner)
         ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
     }
-
-    // The banner's lettering and marks, left of the preset controls, pixel for pixel as drawn.
-    const auto banner = juce::ImageFileFormat::loadFrom (juce::File (QUORVANE_SOURCE_DIR "/resources/TitleBar.png"));
-    ASSERT_TRUE (banner.isValid());
-    int differing = 0;
-    for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 485; ++x)
-            differing +=
-                picture.getPixelAt (x, y).getARGB() == banner.getPixelAt (x, y).withAlpha (1.0f).getARGB() ? 0 : 1;
     EXPECT_EQ (differing, 0) << "pixels of the banner differ in " << file.getFullPathName();
 
     plugin->editorBeingDeleted (editor.get());

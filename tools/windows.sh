@@ -110,17 +110,23 @@ QUORVANE_OUTPUT_DUMP=$reference "$linux/tests/QuorvaneTests" --gtest_filter='Set
     >"$build/linux-output.log" 2>&1 || { tail -n 40 "$build/linux-output.log"; exit 1; }
 
 # Wine in a prefix of its own, headless: the Windows user's application-data folder lies inside it.
-# Debian's wine64 package keeps its programs out of the PATH.
-wine=/usr/lib/wine/wine64
+# The prefix is made on the same virtual display as the checks and finished (wineserver -w) before
+# they start: a first program in a prefix still being set up got no DXGI factory, which JUCE's
+# windowing code does not check. Debian's wine64 package keeps its programs out of the PATH.
 checked=$SECONDS
 export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
-"$wine" wineboot --init >/dev/null 2>&1
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" "$hosttests" || status=1
 # Windows' maths library rounds some functions differently: the outputs match within 1e-5, not bit for bit.
-QUORVANE_OUTPUT_REFERENCE=$("$wine" winepath -w "$reference" 2>/dev/null) QUORVANE_OUTPUT_TOLERANCE=1e-5 \
-    xvfb-run -a "$wine" "$build/tests/QuorvaneRecordedOutputs.exe" --gtest_brief=1 || status=1
-/usr/lib/wine/wineserver64 -k || true
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    wine=/usr/lib/wine/wine64
+    "$wine" wineboot --init >/dev/null 2>&1
+    /usr/lib/wine/wineserver64 -w
+    status=0
+    "$wine" "$1" || status=1
+    QUORVANE_OUTPUT_REFERENCE=$("$wine" winepath -w "$2" 2>/dev/null) QUORVANE_OUTPUT_TOLERANCE=1e-5 \
+        "$wine" "$3" --gtest_brief=1 || status=1
+    /usr/lib/wine/wineserver64 -k || true
+    exit $status' checks "$hosttests" "$reference" "$build/tests/QuorvaneRecordedOutputs.exe" || status=1
 echo "Checked under wine in $((SECONDS - checked)) s; the window's picture: $build/tests/windows-editor.png"
 exit $status

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -19,10 +20,10 @@ namespace
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-void prepare (juce::AudioPluginInstance& plugin)
+void prepare (juce::AudioPluginInstance& plugin, double rate = sampleRate)
 {
-    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    plugin.prepareToPlay (sampleRate, blockSize);
+    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
 }
 
 void processSilence (juce::AudioPluginInstance& plugin)
@@ -311,75 +312,117 @@ TEST_P (RealHost, RoundTripsItsStateThroughTheHost)
 
 TEST_P (RealHost, EchoesAnImpulseAtTheSetDelayWithTheSetFeedback)
 {
-    auto plugin = loadPlugin (GetParam());
-    ASSERT_NE (plugin, nullptr);
-    prepare (*plugin); // before the settings: JUCE's LV2 host makes a new instance here
-
-    struct Setting
+    for (double rate : { 44100.0, 48000.0 })
     {
-        const char* name;
-        float normalised;
-    };
+        SCOPED_TRACE (rate);
+        auto plugin = loadPlugin (GetParam(), rate);
+        ASSERT_NE (plugin, nullptr);
+        prepare (*plugin, rate); // before the settings: JUCE's LV2 host makes a new instance here
 
-    // 100 ms on the logarithmic 0.1 ... 6000 ms scale; 55 % feedback; only the echoes; no filter or
-    // saturation, so nothing shapes or shifts them.
-    const float hundredMs = (float) (3.0 / (std::log10 (6000.0) + 1.0));
-    const Setting settings[] = { { "Input", 0.0f },       { "Output", 0.5f },          { "Mix", 1.0f },
-                                 { "Delay Mode", 0.0f },  { "Delay Sync Type", 0.0f }, { "Delay Left", hundredMs },
-                                 { "Feedback", 0.5f },    { "Filter Type", 0.0f },     { "Saturation Type", 0.0f },
-                                 { "Mod. Amount", 0.0f }, { "Reverb", 0.0f },          { "Attack", 0.0f } };
+        struct Setting
+        {
+            const char* name;
+            float normalised;
+        };
 
-    for (auto [name, normalised] : settings)
-    {
-        auto* p = findParameter (*plugin, name);
-        ASSERT_NE (p, nullptr) << name;
-        p->setValueNotifyingHost (normalised);
+        // 100 ms on the logarithmic 0.1 ... 6000 ms scale; 55 % feedback; only the echoes; no filter or
+        // saturation, so nothing shapes or shifts them.
+        const float hundredMs = (float) (3.0 / (std::log10 (6000.0) + 1.0));
+        const Setting settings[] = { { "Input", 0.0f },       { "Output", 0.5f },          { "Mix", 1.0f },
+                                     { "Delay Mode", 0.0f },  { "Delay Sync Type", 0.0f }, { "Delay Left", hundredMs },
+                                     { "Feedback", 0.5f },    { "Filter Type", 0.0f },     { "Saturation Type", 0.0f },
+                                     { "Mod. Amount", 0.0f }, { "Reverb", 0.0f },          { "Attack", 0.0f } };
+
+        for (auto [name, normalised] : settings)
+        {
+            auto* p = findParameter (*plugin, name);
+            ASSERT_NE (p, nullptr) << name;
+            p->setValueNotifyingHost (normalised);
+        }
+
+        // The changes arrive with the next block; then the 50 ms ramps and the modulation line settle.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < (int) (0.3 * rate) / blockSize; ++block)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+        }
+
+        // 100 ms less the line's one-sample step; the modulation line's rest delay is taken off the main line.
+        const double period = std::round (0.1 * rate) - 1.0;
+        const int length = 3 * (int) period + blockSize;
+        std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) length, 0.0f));
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            buffer.clear();
+            if (start == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, 0, 1.0f);
+
+            plugin->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize && start + i < length; ++i)
+                    out[(size_t) ch][(size_t) (start + i)] = buffer.getSample (ch, i);
+        }
+
+        const std::vector<double> echoes { period, 2 * period, 3 * period };
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            for (int k = 1; k <= 3; ++k)
+            {
+                SCOPED_TRACE ("channel " + std::to_string (ch) + ", echo " + std::to_string (k));
+                const auto echo = echoAround (out[ch], echoes[(size_t) k - 1]);
+                EXPECT_NEAR (echo.amplitude, std::pow (-0.55, k - 1), 1e-3); // each pass subtracts 55 %
+                EXPECT_NEAR (echo.position, echoes[(size_t) k - 1], 0.15);   // within the interpolation's spread
+            }
+
+            EXPECT_LT (largestElsewhere (out[ch], echoes), 1e-4f) << "nothing but the three echoes, channel " << ch;
+        }
+
+        plugin->releaseResources();
     }
+}
 
-    // The changes arrive with the next block; then the 50 ms ramps and the modulation line settle.
+TEST_P (RealHost, PassesAudioUntouchedWithoutItsDataFolder)
+{
+    // Moved aside while the instance is made (JUCE's LV2 host makes it again when preparing): it
+    // looks for its data only then.
+    const auto data = applicationDataFolder();
+    const auto aside = data.getSiblingFile ("Quorvane-aside");
+    ASSERT_TRUE (data.moveFileTo (aside));
+    auto plugin = loadPlugin (GetParam());
+    if (plugin != nullptr)
+        prepare (*plugin);
+    ASSERT_TRUE (aside.moveFileTo (data));
+    ASSERT_NE (plugin, nullptr);
+
+    auto* mix = findParameter (*plugin, "Mix");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (1.0f); // the echoes alone, were there any
+
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    for (int block = 0; block < (int) (0.3 * sampleRate) / blockSize; ++block)
+    int differing = 0;
+
+    for (int block = 0; block < 40; ++block)
     {
-        buffer.clear();
-        plugin->processBlock (buffer, midi);
-    }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (block * blockSize + i) + (float) ch));
 
-    // 100 ms less the line's one-sample step; the modulation line's rest delay is taken off the main line.
-    const double period = 4409.0;
-    const int length = 3 * (int) period + blockSize;
-    std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) length, 0.0f));
-
-    for (int start = 0; start < length; start += blockSize)
-    {
-        buffer.clear();
-        if (start == 0)
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, 0, 1.0f);
-
+        const juce::AudioBuffer<float> input (buffer);
         plugin->processBlock (buffer, midi);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize && start + i < length; ++i)
-                out[(size_t) ch][(size_t) (start + i)] = buffer.getSample (ch, i);
+            for (int i = 0; i < blockSize; ++i)
+                differing += buffer.getSample (ch, i) == input.getSample (ch, i) ? 0 : 1;
     }
 
-    const std::vector<double> echoes { period, 2 * period, 3 * period };
-
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        for (int k = 1; k <= 3; ++k)
-        {
-            SCOPED_TRACE ("channel " + std::to_string (ch) + ", echo " + std::to_string (k));
-            const auto echo = echoAround (out[ch], echoes[(size_t) k - 1]);
-            EXPECT_NEAR (echo.amplitude, std::pow (-0.55, k - 1), 1e-3); // each pass subtracts 55 %
-            EXPECT_NEAR (echo.position, echoes[(size_t) k - 1], 0.15);   // within the interpolation's spread
-        }
-
-        EXPECT_LT (largestElsewhere (out[ch], echoes), 1e-4f) << "nothing but the three echoes, channel " << ch;
-    }
-
-    plugin->releaseResources();
+    EXPECT_EQ (differing, 0);
 }
 
 TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
@@ -454,6 +497,7 @@ TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
     EXPECT_GT (levelDb (difference), levelDb (tube) - 20.0) << "saturation stage";
 }
 
+#if JUCE_LINUX
 // Hosts often make the editor only to ask whether there is one, or long before they show it. On an
 // X server without a window manager, a window the plug-in put on the screen then could end the
 // host (an X error with no handler to catch it), so making the editor must put none there. Run on
@@ -483,20 +527,35 @@ TEST_P (RealHost, MakingTheEditorPutsNoWindowOnTheScreen)
         plugin->editorBeingDeleted (editor.get());
     }
 }
+#endif
 
-INSTANTIATE_TEST_SUITE_P (Formats, RealHost, ::testing::Values (Format::vst3, Format::lv2), formatTestName);
+INSTANTIATE_TEST_SUITE_P (Formats, RealHost, hostedFormats(), formatTestName);
 
 int main (int argc, char** argv)
 {
+#if ! JUCE_WINDOWS
     // A scratch home: the LV2 host and the plug-in's data folder both look there, never at the user's own.
     const auto home = juce::File::createTempFile ("quorvane-host");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    juce::File (QUORVANE_SOURCE_DIR "/data").copyDirectoryTo (home.getChildFile (".config/Orlesk/Quorvane"));
+#endif
+
+    // The factory data folder where the plug-in looks for it first. On Windows that is the user's
+    // own folder (wine's scratch prefix under tools/windows.sh): a data folder already there is kept.
+    const auto data = applicationDataFolder();
+    if (data.exists())
+    {
+        std::fprintf (stderr, "%s exists already: not replaced\n", data.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    juce::File (QUORVANE_SOURCE_DIR "/data").copyDirectoryTo (data);
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceTestEnvironment());
     const int result = RUN_ALL_TESTS();
+    data.deleteRecursively();
+#if ! JUCE_WINDOWS
     home.deleteRecursively();
+#endif
     return result;
 }

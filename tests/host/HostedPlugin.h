@@ -25,6 +25,23 @@ inline std::string formatTestName (const ::testing::TestParamInfo<Format>& info)
     return formatName (info.param);
 }
 
+/** The formats that hosts on this platform load. */
+inline auto hostedFormats()
+{
+#if JUCE_PLUGINHOST_LV2
+    return ::testing::Values (Format::vst3, Format::lv2);
+#else
+    return ::testing::Values (Format::vst3);
+#endif
+}
+
+/** Where the plug-in looks for its data folder first: under the user's application-data folder
+    (~/.config on Linux, the roaming application data on Windows). */
+inline juce::File applicationDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Orlesk/Quorvane");
+}
+
 /** A new instance of the built VST3 or LV2; null (with a test failure) when it cannot be made. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate = 44100.0,
                                                               int blockSize = 512)
@@ -38,6 +55,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, dou
         manager.addFormat (new juce::VST3PluginFormat());
         identifier = QUORVANE_VST3_PATH;
     }
+#if JUCE_PLUGINHOST_LV2
     else
     {
         auto* lv2 = new juce::LV2PluginFormat();
@@ -46,6 +64,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, dou
             juce::FileSearchPath (juce::File (QUORVANE_LV2_PATH).getParentDirectory().getFullPathName()), false, false);
         identifier = QUORVANE_LV2_URI;
     }
+#endif
 
     manager.getFormat (0)->findAllTypesForFile (descriptions, identifier);
 

@@ -13,7 +13,9 @@
 //                                    -c 1 for the mono cases).
 //   QUORVANE_OUTPUT_REFERENCE=<dir>  compares each case with such a dump instead of the hash: prints
 //                                    the largest absolute difference and the new hash, and fails only
-//                                    when the difference exceeds 1e-6.
+//                                    when the difference exceeds 1e-6, or the tolerance given in
+//                                    QUORVANE_OUTPUT_TOLERANCE (another platform's maths library
+//                                    rounds differently).
 #include "fixtures/ProcessorSetup.h"
 #include "fixtures/ReverbReady.h"
 #include "fixtures/TestFolders.h"
@@ -41,7 +43,7 @@ using Settings = std::vector<Setting>; // applied in order
 
 constexpr double sampleRate = 48000.0;
 constexpr int signalLength = 57600; // 1.2 s
-constexpr double referenceTolerance = 1.0e-6;
+constexpr double defaultReferenceTolerance = 1.0e-6;
 
 // Between 0 and 100 %: the generic parameters of a chosen algorithm, so that none sits at its
 // neutral setting (a cut at 20 Hz, a drive of 0 dB).
@@ -597,8 +599,11 @@ TEST_P (RecordedOutput, IsTheRecordedOne)
             std::isfinite (difference) ? juce::jmax (largest, difference) : std::numeric_limits<double>::infinity();
     }
 
+    const char* tolerance = std::getenv ("QUORVANE_OUTPUT_TOLERANCE");
+    const double allowed =
+        tolerance != nullptr && *tolerance != 0 ? juce::String (tolerance).getDoubleValue() : defaultReferenceTolerance;
     std::printf ("%-40s largest difference %.3g, hash %s\n", c.name, largest, hex (hash).toRawUTF8());
-    EXPECT_LE (largest, referenceTolerance) << "hash now " << hex (hash);
+    EXPECT_LE (largest, allowed) << "hash now " << hex (hash);
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, RecordedOutput, ::testing::ValuesIn (cases),

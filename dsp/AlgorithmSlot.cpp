@@ -25,14 +25,26 @@ void AlgorithmSlot::prepareToPlay (double rate, int blockSize)
     fadeScratch.setSize (2, 2 * juce::jmax (1, blockSize));
     previous = nullptr;
     fadeLength = 0;
-    setProcessingRate (rate);
+    processingRate = rate;
+    updateFadeLength();
 }
 
 void AlgorithmSlot::setProcessingRate (double rate) noexcept
 {
+    if (rate == processingRate)
+        return;
+
+    processingRate = rate;
+
     for (auto* algorithm : algorithms)
         algorithm->setProcessingRate (rate);
 
+    updateFadeLength();
+}
+
+void AlgorithmSlot::updateFadeLength() noexcept
+{
+    const double rate = processingRate;
     const int oldLength = fadeLength;
     fadeLength = rate > 0.0 ? (int) std::lround (fadeSeconds * rate) : 0;
     inverseFadeLength = fadeLength > 0 ? 1.0f / (float) fadeLength : 0.0f;

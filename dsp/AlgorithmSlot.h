@@ -34,8 +34,9 @@ public:
     void prepareToPlay (double rate, int blockSize);
 
     /** Audio thread: runs every algorithm on at another rate (the oversampler's, or back), states
-        kept. */
+        kept; nothing happens at the rate it already runs at. */
     void setProcessingRate (double rate) noexcept;
+    bool runsAt (double rate) const noexcept { return rate == processingRate; }
 
     void processStereoSample (float& left, float& right) noexcept
     {
@@ -149,6 +150,7 @@ private:
     }
 
     void beginFade() noexcept;
+    void updateFadeLength() noexcept;
     void processFadingBlock (float* left, float* right, int n) noexcept;
 
     /** The weight of the new algorithm for the next sample: a smooth S from 0 to 1 over the fade,
@@ -165,5 +167,6 @@ private:
     int fadePosition = 0, fadeLength = 0;
     float inverseFadeLength = 0.0f;
     bool held = false;
+    double processingRate = 0.0;
     juce::AudioBuffer<float> fadeScratch; // the previous algorithm's output of a run
 };

@@ -67,6 +67,9 @@ void FilterSlot::prepareToPlay (double rate, int blockSize)
 
 void FilterSlot::setProcessingRate (double rate) noexcept
 {
+    if (runsAt (rate))
+        return;
+
     AlgorithmSlot::setProcessingRate (rate);
     lfo.setSampleRate (rate);
     follower.setSampleRate (rate);

@@ -155,7 +155,6 @@ void moveThroughPassThrough (AlgorithmSlot& slot, bool& place, bool wanted) noex
 
 void BrevantAudioProcessor::followRequestedPath() noexcept
 {
-    const bool filterWasInFeedback = filterInFeedback;
     moveThroughPassThrough (filterSlot, filterInFeedback, paramFiltLoc->index.load() == FilterLocation::feedback);
     moveThroughPassThrough (effectSlot, effectAfterMix, paramEffLoc->index.load() == EffectLocation::postMix);
 
@@ -170,12 +169,9 @@ void BrevantAudioProcessor::followRequestedPath() noexcept
         filterSlot.switchNow();
         saturationSlot.switchNow();
         switchDip.rise();
-        updateSlotRates();
     }
-    else if (filterInFeedback != filterWasInFeedback)
-    {
-        updateSlotRates();
-    }
+
+    updateSlotRates();
 }
 
 void BrevantAudioProcessor::updateSlotRates() noexcept

@@ -1,5 +1,33 @@
 #include "processor/BoundedFileRead.h"
 
+#include <limits>
+
+#if JUCE_WINDOWS
+
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+
+    // Windows has no FIFOs or devices among a folder's files; a link is followed by the system.
+    if (file.getFullPathName().isEmpty() || maxBytes < 0 || maxBytes >= std::numeric_limits<int>::max()
+        || ! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return false;
+
+    // One byte past the limit at most, so that a larger file, or one growing meanwhile, is refused.
+    bytes.setSize ((size_t) maxBytes + 1);
+    const int total = in.read (bytes.getData(), (int) bytes.getSize());
+    const bool ok = total >= 0 && total <= maxBytes;
+    bytes.setSize (ok ? (size_t) total : 0);
+    return ok;
+}
+
+#else
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,3 +81,5 @@ bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::Memory
     ::close (fd);
     return ok;
 }
+
+#endif

@@ -104,12 +104,6 @@ public:
     /** True when the slot passes its input through untouched: "No FX" running, no fade. */
     bool isPassingThrough() const noexcept { return currentIndex == 0 && previous == nullptr; }
 
-    /** True while the slot runs what is requested of it, no fade pending or running. */
-    bool isSettled() const noexcept { return previous == nullptr && targetIndex() == currentIndex; }
-
-    /** The index of the algorithm that runs (the one being faded to while a fade runs). */
-    int getCurrentIndex() const noexcept { return currentIndex; }
-
     void processEndOfBlock() noexcept
     {
         current->processEndOfBlock();

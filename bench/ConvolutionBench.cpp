@@ -1,11 +1,13 @@
 // Our convolution engine against zita-convolver (one thread, quantum = block), stereo, with the
 // built-in response at 44.1 kHz, side by side in the same run.
 #include "SideBySide.h"
+#include "ThreadClock.h"
 #include "dsp/ConvolutionEngine.h"
 
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -55,14 +57,14 @@ std::vector<float> testSignal (int length)
 
 struct OurStereo
 {
-    explicit OurStereo (int block)
+    explicit OurStereo (int block, double sampleRate = rate)
         : blockSize (block),
           input (testSignal (2 * block)),
           left ((size_t) block),
           right ((size_t) block)
     {
         engine = std::make_unique<ConvolutionEngine>();
-        engine->prepare (rate, block);
+        engine->prepare (sampleRate, block);
         waitUntilReady (*engine);
     }
 
@@ -142,8 +144,73 @@ void BM_ConvolutionEngine_RatioToZita (benchmark::State& state)
     ZitaStereo zita (block);
     runSideBySide (state, ours, zita, 16, "zita", { "us", 1e6 });
 }
+
+// Per stereo sample at host blocks of 64 and 512 (48 kHz), alternated in bursts of the same samples;
+// ratio = block 64 / block 512. The work of the larger partitions is spread over the small blocks:
+// worst64_us is the costliest block of 64 (the median over the rounds of each position in a cycle of
+// 64 blocks, the largest of those), mean64_us the mean of those medians.
+void BM_ConvolutionEngine_Block64Over512 (benchmark::State& state)
+{
+    constexpr int small = 64, large = 512, cycle = 64;
+    OurStereo ours64 (small, 48000.0);
+    OurStereo ours512 (large, 48000.0);
+    std::vector<std::vector<double>> smallBlockSeconds (cycle);
+    double seconds64 = 0.0, seconds512 = 0.0, samples = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < cycle; ++block)
+        {
+            const double t0 = threadCpuSeconds();
+            ours64.run();
+            const double t1 = threadCpuSeconds();
+            smallBlockSeconds[(size_t) block].push_back (t1 - t0);
+            seconds64 += t1 - t0;
+        }
+
+        const double t2 = threadCpuSeconds();
+        for (int block = 0; block < cycle * small / large; ++block)
+            ours512.run();
+        seconds512 += threadCpuSeconds() - t2;
+        samples += cycle * small;
+        benchmark::ClobberMemory();
+    }
+
+    double worst = 0.0, sum = 0.0;
+    for (auto& times : smallBlockSeconds)
+    {
+        std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+        const double median = times[times.size() / 2];
+        worst = std::max (worst, median);
+        sum += median;
+    }
+
+    state.counters["block64_ns_per_sample"] = seconds64 / samples * 1e9;
+    state.counters["block512_ns_per_sample"] = seconds512 / samples * 1e9;
+    state.counters["ratio"] = seconds512 > 0.0 ? seconds64 / seconds512 : 0.0;
+    state.counters["worst64_us"] = worst * 1e6;
+    state.counters["mean64_us"] = sum / cycle * 1e6;
+}
+
+// From prepare to ready for a new engine at 48 kHz (reading the response, resampling, partitioning),
+// as a new plug-in instance goes through it; the argument is the host's block size.
+void BM_ConvolutionEngine_Preparation (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto engine = std::make_unique<ConvolutionEngine>();
+        const auto start = std::chrono::steady_clock::now();
+        engine->prepare (48000.0, (int) state.range (0));
+        while (! engine->isReady())
+            std::this_thread::yield();
+        const auto took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (std::chrono::duration<double> (took).count());
+    }
+}
 } // namespace
 
+BENCHMARK (BM_ConvolutionEngine_Block64Over512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ConvolutionEngine_Preparation)->Arg (64)->Arg (512)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ConvolutionEngine_Stereo)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ZitaConvolver_Stereo)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConvolutionEngine_RatioToZita)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);

@@ -147,8 +147,9 @@ void BM_ConvolutionEngine_RatioToZita (benchmark::State& state)
 
 // Per stereo sample at host blocks of 64 and 512 (48 kHz), alternated in bursts of the same samples;
 // ratio = block 64 / block 512. The work of the larger partitions is spread over the small blocks:
-// worst64_us is the costliest block of 64 (the median over the rounds of each position in a cycle of
-// 64 blocks, the largest of those), mean64_us the mean of those medians.
+// a second burst of 64 times each block on its own, and worst64_us is the costliest block (the median
+// over the rounds of each position in a cycle of 64 blocks, the largest of those), mean64_us the mean
+// of those medians.
 void BM_ConvolutionEngine_Block64Over512 (benchmark::State& state)
 {
     constexpr int small = 64, large = 512, cycle = 64;
@@ -159,23 +160,27 @@ void BM_ConvolutionEngine_Block64Over512 (benchmark::State& state)
 
     for (auto _ : state)
     {
+        const double t0 = threadCpuSeconds();
         for (int block = 0; block < cycle; ++block)
-        {
-            const double t0 = threadCpuSeconds();
             ours64.run();
-            const double t1 = threadCpuSeconds();
-            smallBlockSeconds[(size_t) block].push_back (t1 - t0);
-            seconds64 += t1 - t0;
-        }
-
-        const double t2 = threadCpuSeconds();
+        const double t1 = threadCpuSeconds();
         for (int block = 0; block < cycle * small / large; ++block)
             ours512.run();
-        seconds512 += threadCpuSeconds() - t2;
+        const double t2 = threadCpuSeconds();
+
+        seconds64 += t1 - t0;
+        seconds512 += t2 - t1;
         samples += cycle * small;
+
+        for (int block = 0; block < cycle; ++block)
+        {
+            const double start = threadCpuSeconds();
+            ours64.run();
+            smallBlockSeconds[(size_t) block].push_back (threadCpuSeconds() - start);
+        }
+
         benchmark::ClobberMemory();
     }
-
     double worst = 0.0, sum = 0.0;
     for (auto& times : smallBlockSeconds)
     {

@@ -18,9 +18,9 @@ constexpr int usedResponseFrames = 70560; // 1.6 s of it
 constexpr int fadeStart = 61740;          // 1.4 s: from here the response fades out linearly
 constexpr float responseEnergy = 0.25f;   // sum of squares after normalising
 constexpr int resamplerPadding = 32;      // zeros after the response for the resampler's tail
-constexpr int smallestBlock = 8;          // gives the smallest FFT the transform supports (32)
+constexpr int smallestBlock = 16;         // gives the smallest FFT the transform supports (32)
 constexpr int largestBlock = 1 << 20;     // keeps the size arithmetic far from overflow
-constexpr int shortBlockLimit = 128;      // up to here the FFT is 4 blocks long, beyond 2
+constexpr int bandGrowth = 8;             // each band's segments are this many times the previous band's
 // Added to the input with alternating sign (a tone at half the rate, 160 dB down), so that a
 // decaying input never takes the transforms into the slow denormal range.
 constexpr float antiDenormal = 1e-8f;
@@ -32,9 +32,36 @@ float* allocateFloats (int count) noexcept
     return static_cast<float*> (alignedMalloc (sizeof (float) * (std::size_t) count));
 }
 
-float** allocatePointers (int count) noexcept
+struct BandPlan
 {
-    return static_cast<float**> (alignedMalloc (sizeof (float*) * (std::size_t) count));
+    int segment;
+    int start;
+    int partitions;
+};
+
+/** The bands for a response of the given length and head block; returns how many. A band ends where
+    the next one starts (twice that one's segment into the response); a next band follows only while
+    it would hold more than two partitions. */
+int planBands (int length, int block, BandPlan* plan, int maxBands) noexcept
+{
+    int count = 0;
+    juce::int64 segment = block, start = 0;
+
+    for (;;)
+    {
+        const juce::int64 nextSegment = segment * bandGrowth;
+        const juce::int64 nextStart = 2 * nextSegment;
+        const bool last = count + 1 == maxBands || length <= nextStart + 2 * nextSegment;
+        const juce::int64 end = last ? length : nextStart;
+        plan[count++] = { (int) segment, (int) start,
+                          (int) std::max<juce::int64> (1, (end - start + segment - 1) / segment) };
+
+        if (last)
+            return count;
+
+        segment = nextSegment;
+        start = nextStart;
+    }
 }
 
 int blockLengthFor (int requestedBlockSize) noexcept
@@ -270,26 +297,28 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
 
 bool ConvolutionEngine::partition (int requestedBlockSize)
 {
-    // A block convolved with a partition P = N - A long fills exactly N samples, so nothing wraps
-    // around. For short blocks the sweep over the partitions dominates the cost: an FFT of four
-    // blocks makes each partition three blocks long, a third as many as with an FFT of two.
     const int newBlockLength = blockLengthFor (requestedBlockSize);
-    const bool shortBlocks = newBlockLength <= shortBlockLimit;
-    const int newFftSize = shortBlocks ? 4 * newBlockLength : 2 * newBlockLength;
-    const int partitionLength = newFftSize - newBlockLength;
-    const int newPartitionCount = preparedLength / partitionLength + 1;
-    // A partition starts partitionLength / blockLength blocks after the previous one; that many
-    // block spectra are kept per partition.
-    const int newInputSpectraCount = shortBlocks ? 3 * newPartitionCount : newPartitionCount;
+    BandPlan plan[maxBands];
+    const int newBandCount = planBands (preparedLength, newBlockLength, plan, maxBands);
 
-    if (fftSetup == nullptr || newFftSize != fftSize || newBlockLength != blockLength
-        || newPartitionCount != partitionCount || newInputSpectraCount != inputSpectraCount)
+    bool samePlan = newBlockLength == blockLength && newBandCount == bandCount;
+
+    for (int b = 0; samePlan && b < newBandCount; ++b)
+        samePlan = plan[b].segment == bands[b].segment && plan[b].start == bands[b].start
+            && plan[b].partitions == bands[b].partitions;
+
+    if (! samePlan)
     {
         freeBuffers();
-        fftSize = newFftSize;
         blockLength = newBlockLength;
-        partitionCount = newPartitionCount;
-        inputSpectraCount = newInputSpectraCount;
+        bandCount = newBandCount;
+
+        for (int b = 0; b < newBandCount; ++b)
+        {
+            bands[b].segment = plan[b].segment;
+            bands[b].start = plan[b].start;
+            bands[b].partitions = plan[b].partitions;
+        }
 
         if (! allocateBuffers())
         {
@@ -298,109 +327,136 @@ bool ConvolutionEngine::partition (int requestedBlockSize)
         }
     }
 
-    if (shouldStop())
-        return false;
-
     const float* response = preparedResponse.getReadPointer (0);
-    float* segment = inputBlock[0]; // free until clearRunningState below
+    float* segment = segmentBuffer.get(); // free until clearRunningState below
 
-    for (int partition = 0; partition < newPartitionCount; ++partition)
+    for (int b = 0; b < bandCount; ++b)
     {
-        if (shouldStop())
-            return false;
+        const Band& band = bands[b];
+        const int length = band.segment;
 
-        const int start = partition * partitionLength;
-        const int available = juce::jlimit (0, partitionLength, preparedLength - start);
-        std::memcpy (segment, response + start, sizeof (float) * (std::size_t) available);
-        std::fill (segment + available, segment + newFftSize, 0.0f);
-        realFFTTransform (fftSetup, segment, responseSpectra[partition], work, realFFTForward);
+        for (int partition = 0; partition < band.partitions; ++partition)
+        {
+            if (shouldStop())
+                return false;
+
+            const int start = band.start + partition * length;
+            const int available = juce::jlimit (0, length, preparedLength - start);
+            std::memcpy (segment, response + start, sizeof (float) * (std::size_t) available);
+            std::fill (segment + available, segment + 2 * length, 0.0f);
+            realFFTTransform (band.fft.get(), segment,
+                              band.responseSpectra.get() + (std::size_t) partition * 2 * length, work.get(),
+                              realFFTForward);
+        }
     }
 
     clearRunningState();
     return true;
 }
 
+void ConvolutionEngine::FreeAligned::operator() (void* block) const noexcept
+{
+    alignedFree (block);
+}
+
+void ConvolutionEngine::FreeSetup::operator() (RealFFTSetup* setup) const noexcept
+{
+    realFFTDestroySetup (setup);
+}
+
 bool ConvolutionEngine::allocateBuffers()
 {
-    const int n = fftSize;
-    fftSetup = realFFTNewSetup (n);
-    ifftOutput = allocateFloats (n);
-    spectrumSum = allocateFloats (n);
-    work = allocateFloats (2 * n);
-    responseSpectra = allocatePointers (partitionCount);
-    responseSpectraBlock = allocateFloats (n * partitionCount);
+    const auto floats = [] (std::size_t count) { return Floats (allocateFloats ((int) count)); };
+    const int head = 2 * blockLength;
+    const int largest = 2 * bands[bandCount - 1].segment;
+    bool ok = true;
 
-    bool ok = fftSetup != nullptr && ifftOutput != nullptr && spectrumSum != nullptr && work != nullptr
-        && responseSpectra != nullptr && responseSpectraBlock != nullptr;
+    for (int b = 0; b < bandCount; ++b)
+    {
+        Band& band = bands[b];
+        const auto spectra = (std::size_t) band.partitions * 2 * (std::size_t) band.segment;
+        band.fft.reset (realFFTNewSetup (2 * band.segment));
+        band.responseSpectra = floats (spectra);
+        ok = ok && band.fft != nullptr && band.responseSpectra != nullptr;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            band.inputSpectra[ch] = floats (spectra);
+            band.spectrumSum[ch] = floats ((std::size_t) (2 * band.segment));
+            ok = ok && band.inputSpectra[ch] != nullptr && band.spectrumSum[ch] != nullptr;
+        }
+    }
+
+    // Room for a segment that ended a few blocks ago, and for a band's output from one segment
+    // ahead to three segments ahead of where the head reads.
+    ringLength = bandCount > 1 ? 2 * largest : 0;
+
+    segmentBuffer = floats ((std::size_t) largest);
+    headOutput = floats ((std::size_t) head);
+    headSum = floats ((std::size_t) head);
+    work = floats ((std::size_t) (2 * largest));
+    ok = ok && segmentBuffer != nullptr && headOutput != nullptr && headSum != nullptr && work != nullptr;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        overlapTail[ch] = allocateFloats (n);
-        inputBlock[ch] = allocateFloats (n);
-        laterPartitionsSum[ch] = allocateFloats (n);
-        inputSpectra[ch] = allocatePointers (inputSpectraCount);
-        inputSpectraBlock[ch] = allocateFloats (n * inputSpectraCount);
-        ok = ok && overlapTail[ch] != nullptr && inputBlock[ch] != nullptr && laterPartitionsSum[ch] != nullptr
-            && inputSpectra[ch] != nullptr && inputSpectraBlock[ch] != nullptr;
+        overlapTail[ch] = floats ((std::size_t) blockLength);
+        inputBlock[ch] = floats ((std::size_t) head);
+        ok = ok && overlapTail[ch] != nullptr && inputBlock[ch] != nullptr;
+
+        if (ringLength > 0)
+        {
+            inputRing[ch] = floats ((std::size_t) ringLength);
+            outputRing[ch] = floats ((std::size_t) ringLength);
+            ok = ok && inputRing[ch] != nullptr && outputRing[ch] != nullptr;
+        }
     }
 
-    if (! ok)
-        return false;
-
-    for (int partition = 0; partition < partitionCount; ++partition)
-        responseSpectra[partition] = responseSpectraBlock + (std::size_t) partition * (std::size_t) n;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int slot = 0; slot < inputSpectraCount; ++slot)
-            inputSpectra[ch][slot] = inputSpectraBlock[ch] + (std::size_t) slot * (std::size_t) n;
-
-    return true;
+    return ok;
 }
 
 void ConvolutionEngine::freeBuffers() noexcept
 {
-    realFFTDestroySetup (fftSetup);
-    fftSetup = nullptr;
+    for (auto& band : bands)
+        band = Band {};
 
-    for (auto** buffer : { &ifftOutput, &spectrumSum, &work, &responseSpectraBlock })
-    {
-        alignedFree (*buffer);
-        *buffer = nullptr;
-    }
-
-    alignedFree (responseSpectra);
-    responseSpectra = nullptr;
+    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work })
+        buffer->reset();
 
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        for (auto** buffer : { &overlapTail[ch], &inputBlock[ch], &laterPartitionsSum[ch], &inputSpectraBlock[ch] })
-        {
-            alignedFree (*buffer);
-            *buffer = nullptr;
-        }
+        for (auto* buffer : { &overlapTail[ch], &inputBlock[ch], &inputRing[ch], &outputRing[ch] })
+            buffer->reset();
 
-        alignedFree (inputSpectra[ch]);
-        inputSpectra[ch] = nullptr;
-    }
-
-    fftSize = 0;
+    bandCount = 0;
     blockLength = 0;
-    partitionCount = 0;
-    inputSpectraCount = 0;
+    ringLength = 0;
 }
 
 void ConvolutionEngine::clearRunningState() noexcept
 {
-    const auto spectrumBytes = sizeof (float) * (std::size_t) fftSize;
+    const auto clear = [] (Floats& buffer, int count)
+    { std::memset (buffer.get(), 0, sizeof (float) * (std::size_t) count); };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        std::memset (inputBlock[ch], 0, spectrumBytes);
-        std::memset (overlapTail[ch], 0, spectrumBytes);
-        std::memset (laterPartitionsSum[ch], 0, spectrumBytes);
-        std::memset (inputSpectraBlock[ch], 0, spectrumBytes * (std::size_t) inputSpectraCount);
+        for (int b = 0; b < bandCount; ++b)
+        {
+            Band& band = bands[b];
+            clear (band.inputSpectra[ch], band.partitions * 2 * band.segment);
+            clear (band.spectrumSum[ch], 2 * band.segment);
+            band.newestSpectrum[ch] = 0;
+        }
+
+        clear (inputBlock[ch], 2 * blockLength);
+        clear (overlapTail[ch], blockLength);
+
+        if (ringLength > 0)
+        {
+            clear (inputRing[ch], ringLength);
+            clear (outputRing[ch], ringLength);
+        }
+
         fillPosition[ch] = 0;
-        currentSlot[ch] = 0;
+        ringPosition[ch] = 0;
     }
 }
 
@@ -419,17 +475,19 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         return;
     }
 
+    Band& head = bands[0];
     const int block = blockLength;
-    const int fft = fftSize;
-    const int partitions = partitionCount;
-    const int slots = inputSpectraCount;
-    const int blocksPerPartition = slots / partitions;
+    const int fft = 2 * block;
+    const int partitions = head.partitions;
     const float scale = 1.0f / (float) fft;
+    const bool laterBands = bandCount > 1;
 
-    float* current = inputBlock[channel];
-    float* tail = overlapTail[channel];
-    float* later = laterPartitionsSum[channel];
-    float** spectra = inputSpectra[channel];
+    float* current = inputBlock[channel].get();
+    float* tail = overlapTail[channel].get();
+    float* later = head.spectrumSum[channel].get();
+    float* spectra = head.inputSpectra[channel].get();
+    const float* responseSpectra = head.responseSpectra.get();
+    int& newest = head.newestSpectrum[channel];
 
     for (int done = 0; done < numSamples;)
     {
@@ -438,52 +496,142 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
 
         std::memcpy (current + filled, data + done, sizeof (float) * (std::size_t) count);
 
-        for (int j = 0; j < count; j += 2)
+        // The sign follows the place in the block, so the output does not depend on how calls cut it.
+        for (int j = filled & 1; j < count; j += 2)
             current[filled + j] += antiDenormal;
-        for (int j = 1; j < count; j += 2)
+        for (int j = 1 - (filled & 1); j < count; j += 2)
             current[filled + j] -= antiDenormal;
 
+        if (laterBands)
+            std::memcpy (inputRing[channel].get() + ringPosition[channel], current + filled,
+                         sizeof (float) * (std::size_t) count);
+
         // The block so far (zeros beyond) meets the first partition in every chunk, so there is no latency.
-        float* currentSpectrum = spectra[currentSlot[channel]];
-        realFFTTransform (fftSetup, current, currentSpectrum, work, realFFTForward);
+        float* currentSpectrum = spectra + (std::size_t) newest * (std::size_t) fft;
+        realFFTTransform (head.fft.get(), current, currentSpectrum, work.get(), realFFTForward);
 
         if (filled == 0)
         {
             // Older blocks against the later partitions do not change within a block: once per block.
             std::memset (later, 0, sizeof (float) * (std::size_t) fft);
-            int slot = currentSlot[channel];
+            int slot = newest;
 
             for (int partition = 1; partition < partitions; ++partition)
             {
-                slot += blocksPerPartition;
-                if (slot >= slots)
-                    slot -= slots;
-
-                realFFTConvolveAccumulate (fftSetup, spectra[slot], responseSpectra[partition], later, scale);
+                slot = slot + 1 == partitions ? 0 : slot + 1;
+                realFFTConvolveAccumulate (head.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
+                                           responseSpectra + (std::size_t) partition * (std::size_t) fft, later, scale);
             }
         }
 
-        std::memcpy (spectrumSum, later, sizeof (float) * (std::size_t) fft);
-        realFFTConvolveAccumulate (fftSetup, currentSpectrum, responseSpectra[0], spectrumSum, scale);
-        realFFTTransform (fftSetup, spectrumSum, ifftOutput, work, realFFTBackward);
+        float* sum = headSum.get();
+        float* output = headOutput.get();
+        std::memcpy (sum, later, sizeof (float) * (std::size_t) fft);
+        realFFTConvolveAccumulate (head.fft.get(), currentSpectrum, responseSpectra, sum, scale);
+        realFFTTransform (head.fft.get(), sum, output, work.get(), realFFTBackward);
 
-        juce::FloatVectorOperations::add (data + done, ifftOutput + filled, tail + filled, count);
+        juce::FloatVectorOperations::add (data + done, output + filled, tail + filled, count);
+
+        if (laterBands)
+        {
+            // The later bands' share, added there well before now; cleared for their next round.
+            float* fromBands = outputRing[channel].get() + ringPosition[channel];
+            juce::FloatVectorOperations::add (data + done, fromBands, count);
+            std::memset (fromBands, 0, sizeof (float) * (std::size_t) count);
+            ringPosition[channel] = (ringPosition[channel] + count) & (ringLength - 1);
+        }
 
         fillPosition[channel] = filled + count;
 
         if (fillPosition[channel] == block)
         {
-            // The block is complete: its output beyond the block joins the tail for the next blocks,
-            // and the ring moves on so that this block's spectrum becomes one block older.
+            // The block is complete: its output beyond the block is the tail for the next one, and
+            // the ring moves on so that this block's spectrum becomes one block older.
             std::memset (current, 0, sizeof (float) * (std::size_t) block);
             fillPosition[channel] = 0;
-            juce::FloatVectorOperations::add (ifftOutput + block, tail + block, fft - 2 * block);
-            std::memcpy (tail, ifftOutput + block, sizeof (float) * (std::size_t) (fft - block));
-            currentSlot[channel] = currentSlot[channel] == 0 ? slots - 1 : currentSlot[channel] - 1;
+            std::memcpy (tail, output + block, sizeof (float) * (std::size_t) block);
+            newest = newest == 0 ? partitions - 1 : newest - 1;
+
+            if (laterBands)
+                processBandSteps (channel);
         }
 
         done += count;
     }
 
     busy.store (false);
+}
+
+void ConvolutionEngine::processBandSteps (int channel) noexcept
+{
+    const int position = ringPosition[channel]; // a block boundary
+    const int blockIndex = position / blockLength;
+    const int ringMask = ringLength - 1;
+
+    for (int b = 1; b < bandCount; ++b)
+    {
+        Band& band = bands[b];
+        const int length = band.segment;
+        const int fft = 2 * length;
+        const int period = length / blockLength; // blocks per segment, a power of two
+
+        // Band b transforms a segment in the b-th block after it ended and transforms back in the b-th
+        // block before its output is due: no two bands do either in the same block.
+        const int step = blockIndex & (period - 1);
+        const int transformStep = b - 1;
+        const int inverseStep = period - b;
+
+        if (step < transformStep || step > inverseStep)
+            continue;
+
+        // The segment these steps work for ended `step` blocks ago.
+        const int segmentEnd = (position - step * blockLength) & ringMask;
+        float* spectra = band.inputSpectra[channel].get();
+        float* sum = band.spectrumSum[channel].get();
+        int& newest = band.newestSpectrum[channel];
+
+        if (step == transformStep)
+        {
+            newest = newest == 0 ? band.partitions - 1 : newest - 1;
+
+            const int from = (segmentEnd - length) & ringMask;
+            const int first = std::min (length, ringLength - from);
+            float* segment = segmentBuffer.get();
+            std::memcpy (segment, inputRing[channel].get() + from, sizeof (float) * (std::size_t) first);
+            std::memcpy (segment + first, inputRing[channel].get(), sizeof (float) * (std::size_t) (length - first));
+            std::memset (segment + length, 0, sizeof (float) * (std::size_t) length);
+            realFFTTransform (band.fft.get(), segment, spectra + (std::size_t) newest * (std::size_t) fft, work.get(),
+                              realFFTForward);
+            std::memset (sum, 0, sizeof (float) * (std::size_t) fft);
+        }
+
+        // The products with the partitions, shared out evenly from the transform to the inverse.
+        const auto steps = (juce::int64) (inverseStep - transformStep + 1);
+        const int firstPartition = (int) (band.partitions * (juce::int64) (step - transformStep) / steps);
+        const int endPartition = (int) (band.partitions * (juce::int64) (step - transformStep + 1) / steps);
+        const float scale = 1.0f / (float) fft;
+        int slot = (newest + firstPartition) % band.partitions;
+
+        for (int partition = firstPartition; partition < endPartition; ++partition)
+        {
+            realFFTConvolveAccumulate (band.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
+                                       band.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum,
+                                       scale);
+            slot = slot + 1 == band.partitions ? 0 : slot + 1;
+        }
+
+        if (step == inverseStep)
+        {
+            // Partition k met the segment k segments older: all of it starts one segment after the
+            // segment ended (the band starts two segments into the response).
+            float* output = segmentBuffer.get();
+            realFFTTransform (band.fft.get(), sum, output, work.get(), realFFTBackward);
+
+            const int to = (segmentEnd + length) & ringMask;
+            const int first = std::min (fft, ringLength - to);
+            float* ring = outputRing[channel].get();
+            juce::FloatVectorOperations::add (ring + to, output, first);
+            juce::FloatVectorOperations::add (ring, output + first, fft - first);
+        }
+    }
 }

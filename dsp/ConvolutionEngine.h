@@ -10,22 +10,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-/*  The spring reverb: a zero-latency, uniformly partitioned convolution of each of two channels with
-    the built-in impulse response (BinaryData::Reverbm7min_wav).
+/*  The spring reverb: a zero-latency convolution of each of two channels with the built-in impulse
+    response (BinaryData::Reverbm7min_wav), cut into partitions that grow along the response.
 
     prepare (rate, blockSize) from prepareToPlay; process (samples, n, channel) in place on the audio
     thread. Everything that allocates (decoding, fading, normalising and resampling the response,
     cutting it into partitions and transforming them) runs on this object's own worker thread; until
     it has finished, and after every change of rate or block size until the new preparation has
     finished, process leaves the samples untouched. process never allocates, locks or waits, accepts
-    any number of samples per call and replaces them with the fully wet signal.
+    any number of samples per call and replaces them with the fully wet signal. All the convolving
+    happens inside process: no output waits for the worker, so rendering faster than real time is safe.
 
-    The response is cut into partitions of equal length; each input block is transformed once and its
-    spectrum kept, so that every later block multiplies the kept spectra with the partitions' spectra.
-    Key to the sizes: block length A (a power of two at or above the host's block size), FFT size
-    N = 4A up to A = 128 and 2A beyond, partition length P = N - A, partition count B, kept input
-    spectra C = B x (P / A). */
+    The response is split into bands of equal-length partitions. The head band's partitions are one
+    block A long (a power of two at or above the host's block size): the block being filled is
+    transformed at every call and meets the first partition at once, so there is no latency, and
+    older blocks meet the later partitions once per block. Every further band has segments eight
+    times as long as the band before (S = 8A, 64A, ...) and starts 2S into the response: the output
+    of an input segment against it is needed only one segment after that segment is complete. That
+    segment's worth of blocks is the time its work is spread over (the transform in one block, the
+    products with the partitions across the following ones, the inverse transform in a later block;
+    the bands keep these steps in different blocks), so no block carries a band's whole work. The
+    bands' outputs are added into a ring that the head reads from as it plays. Each band uses
+    transforms of twice its partition length; a band follows only while the response is long enough
+    for more than two of its partitions, otherwise the last band takes the rest. Input segments are
+    transformed once, their spectra kept in a ring per band, so each step multiplies kept spectra
+    with the partitions' spectra. */
 class ConvolutionEngine : public juce::Thread,
                           public AlignedAllocation // on the heap on a 32-byte boundary, like all its buffers
 {
@@ -89,23 +100,51 @@ private:
     int usedResponseLength = 0; // samples of loadedResponse (at its own rate) that are used
     int preparedLength = 0;     // samples of preparedResponse (at the running rate) that are used
 
-    RealFFTSetup* fftSetup = nullptr;
-    float* overlapTail[numChannels] {}; // what the last full block's output leaves for the next ones
-    float* inputBlock[numChannels] {};  // the block being filled, zeros up to the FFT size
-    float* ifftOutput = nullptr;
-    float** responseSpectra = nullptr;         // one spectrum per partition, pointing into responseSpectraBlock
-    float** inputSpectra[numChannels] {};      // ring of the newest blocks' spectra, into inputSpectraBlock
-    float* laterPartitionsSum[numChannels] {}; // older blocks against partitions 1 ... B-1, once per block
-    float* spectrumSum = nullptr;
-    float* work = nullptr;
-    float* responseSpectraBlock = nullptr;    // partitionCount spectra in one allocation
-    float* inputSpectraBlock[numChannels] {}; // inputSpectraCount spectra per channel in one allocation
-    int fftSize = 0;                          // N
-    int currentSlot[numChannels] {};          // where the spectrum of the block being filled goes
-    int partitionCount = 0;                   // B
-    int blockLength = 0;                      // A
-    int fillPosition[numChannels] {};         // samples of the current block already in
-    int inputSpectraCount = 0;                // C
+    struct FreeAligned
+    {
+        void operator() (void* block) const noexcept;
+    };
+    struct FreeSetup
+    {
+        void operator() (RealFFTSetup* setup) const noexcept;
+    };
+    using Floats = std::unique_ptr<float[], FreeAligned>;
+
+    /** A stretch of the response in partitions of equal length, each transformed in 2 x segment. */
+    struct Band
+    {
+        int segment = 0;    // partition length: A in the head, S beyond
+        int start = 0;      // where in the response the band begins
+        int partitions = 0; // how many, the last one padded with zeros
+        std::unique_ptr<RealFFTSetup, FreeSetup> fft;
+        Floats responseSpectra;             // the partitions' spectra, one after the other
+        Floats inputSpectra[numChannels];   // ring of the newest segments' spectra, one per partition
+        Floats spectrumSum[numChannels];    // head: older blocks against the later partitions; beyond: the sum built up
+                                            // over a segment's steps
+        int newestSpectrum[numChannels] {}; // ring slot of the newest segment; older ones follow it
+    };
+
+    static constexpr int maxBands = 8;
+
+    void processBandSteps (int channel) noexcept;
+
+    Band bands[maxBands];
+    int bandCount = 0;
+    int blockLength = 0; // A
+
+    // Shared by both channels (process handles one at a time): scratch of the largest transform.
+    Floats segmentBuffer; // a segment's input, zero-padded, or a band's inverse transform
+    Floats headOutput;    // the head's inverse transform
+    Floats headSum;       // the head's spectrum sum for the block so far
+    Floats work;          // the transform's scratch
+
+    Floats overlapTail[numChannels];  // what the head's last full block leaves for the next one
+    Floats inputBlock[numChannels];   // the head block being filled, zeros up to 2A
+    Floats inputRing[numChannels];    // the latest input, for the bands beyond the head to take segments from
+    Floats outputRing[numChannels];   // those bands' outputs, added ahead of where the head reads
+    int ringLength = 0;               // a power of two, 4 x the largest segment
+    int ringPosition[numChannels] {}; // the next sample's place in both rings
+    int fillPosition[numChannels] {}; // samples of the head block already in
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };

@@ -193,6 +193,73 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
     }
 }
 
+TEST (ConvolutionEngine, ImpulsesThroughTheWholeResponseMatchTheSumOfShiftedResponses)
+{
+    // Impulses in every part of the response, so that their responses overlap throughout: each must
+    // meet every stretch of the response exactly once, whatever the block size and however the
+    // calls cut the signal. The response (70,560 samples) is not a whole number of any partition.
+    const auto& h = expectedResponse();
+    struct Impulse
+    {
+        int at;
+        float gain;
+    };
+    const Impulse impulses[] = { { 0, 1.0f },    { 37, -0.5f },    { 777, 0.75f },   { 4099, -0.25f },
+                                 { 9001, 0.5f }, { 20011, -1.0f }, { 33333, 0.25f }, { 61000, 0.5f } };
+    const int length = 61000 + usedFrames + 512;
+
+    std::vector<float> x ((size_t) length, 0.0f), expected ((size_t) length, 0.0f);
+    for (auto [at, gain] : impulses)
+    {
+        x[(size_t) at] = gain;
+        for (size_t i = 0; i < h.size(); ++i)
+            expected[(size_t) at + i] += gain * h[i];
+    }
+
+    std::mt19937 rng (7u);
+    std::vector<int> randomCuts (97);
+    for (auto& c : randomCuts)
+        c = std::uniform_int_distribution<int> (1, 700) (rng);
+
+    struct Case
+    {
+        int blockSize;
+        std::vector<int> cuts;
+    };
+    const Case cases[] = { { 1, { 1 } },     { 37, { 37 } },   { 64, { 64 } },      { 64, randomCuts },
+                           { 64, { 4096 } }, { 512, { 512 } }, { 512, randomCuts }, { 4096, { 4096 } } };
+
+    ConvolutionEngine engine;
+    for (const auto& [blockSize, cuts] : cases)
+    {
+        SCOPED_TRACE ("block " + std::to_string (blockSize) + ", first call " + std::to_string (cuts[0]));
+        engine.prepare (44100.0, blockSize);
+        ASSERT_TRUE (waitUntilReady (engine));
+
+        const auto y = convolve (engine, x, 1, cuts);
+        EXPECT_LT (maxDifference (y, expected, y.size()), tolerance);
+    }
+}
+
+TEST (ConvolutionEngine, SmallBlocksAtTheHighestRateGiveWhatOneLargeBlockGives)
+{
+    // At 192 kHz small blocks cut the response into the most bands; large blocks leave it in one.
+    const auto x = dsptest::noise (330000, 8u);
+    ConvolutionEngine engine;
+    engine.prepare (192000.0, 16384);
+    ASSERT_TRUE (waitUntilReady (engine));
+    const auto reference = convolve (engine, x, 0, { 16384 });
+
+    for (int blockSize : { 1, 64 })
+    {
+        SCOPED_TRACE (blockSize);
+        engine.prepare (192000.0, blockSize);
+        ASSERT_TRUE (waitUntilReady (engine));
+        const auto y = convolve (engine, x, 0, { 1, 61, 64, 300 });
+        EXPECT_LT (maxDifference (y, reference, y.size()), tolerance);
+    }
+}
+
 TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
 {
     const auto& h = expectedResponse();

@@ -209,11 +209,11 @@ const std::vector<Case> cases = {
     { "Default_Block37", stereo, 37, asConstructed, {}, 0xeafd5aca2870c16d },
     { "Default_Block512", stereo, 512, asConstructed, {}, 0x4add96f43aed13c0 },
     { "Default_Block4096", stereo, 4096, asConstructed, {}, 0xdea21f6eefd7d5c3 },
-    { "Busy_Block1", stereo, 1, { busy }, {}, 0x9561598454f89843 },
-    { "Busy_Block37", stereo, 37, { busy }, {}, 0xa0ffc9ffe8d30a4f },
-    { "Busy_Block512", stereo, 512, { busy }, {}, 0x437aa1aaafd6339c },
+    { "Busy_Block1", stereo, 1, { busy }, {}, 0x046842ff31ddb7cc },
+    { "Busy_Block37", stereo, 37, { busy }, {}, 0xbb7c88d56b6908f9 },
+    { "Busy_Block512", stereo, 512, { busy }, {}, 0x4b1c7d7d59633782 },
     { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x25a2ab9eb21f1dad },
-    { "Busy_Mono", mono, 512, { busy }, {}, 0x3c38cc5e12bba853 },
+    { "Busy_Mono", mono, 512, { busy }, {}, 0x493d46e77d60a6c8 },
 
     // Every model in every mode, with the default stages; each model also mono, where every mode
     // acts as "Single".
@@ -387,14 +387,14 @@ const std::vector<Case> cases = {
       0x5c72ceb2e52c6f8e },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
-    { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x312115efaffc8289 },
-    { "Reverb_Half_Mono", mono, 37, { plain, set (&P::paramReverb, 50.0f) }, {}, 0xc9218b1af8eabfc7 },
+    { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x1c90cf80ebd0c545 },
+    { "Reverb_Half_Mono", mono, 37, { plain, set (&P::paramReverb, 50.0f) }, {}, 0xaf210d42302d3f60 },
     { "Reverb_RaisedAndLowered",
       stereo,
       512,
       { plainEchoes },
       { { 0.45, { set (&P::paramReverb, 50.0f) } }, { 0.9, { set (&P::paramReverb, 0.0f) } } },
-      0x038214481b2b6f26 },
+      0x87753ab3459939ce },
 
     // Delay times from divisions of a set tempo.
     { "Sync_Bpm_DualStereo",

@@ -276,9 +276,9 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
     if (shouldStop())
         return false;
 
+    // A converter just prepared is in its first state: no reset, which would design its filter again.
     Resampler resampler;
     resampler.prepare (responseRate, rate, usedResponseLength, resampledLength);
-    resampler.reset();
     resampler.process (loadedResponse.getReadPointer (0), preparedResponse.getWritePointer (0),
                        [this] { return ! shouldStop(); });
 

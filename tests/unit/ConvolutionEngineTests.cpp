@@ -173,7 +173,7 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
         c = std::uniform_int_distribution<int> (0, 1100) (rng);
 
     // One engine through all sizes: each change re-partitions the response it already has.
-    // Sizes below 8 work as 8 (the smallest transform), so 1 stands for 0 to 8.
+    // Sizes below 16 work as 16 (the smallest transform), so 1 stands for 0 to 16.
     ConvolutionEngine engine;
     for (int blockSize : { 1, 64, 100, 128, 129, 256, 441, 512, 4096 })
     {

@@ -117,10 +117,10 @@ private:
         int start = 0;      // where in the response the band begins
         int partitions = 0; // how many, the last one padded with zeros
         std::unique_ptr<RealFFTSetup, FreeSetup> fft;
-        Floats responseSpectra;             // the partitions' spectra, one after the other
-        Floats inputSpectra[numChannels];   // ring of the newest segments' spectra, one per partition
-        Floats spectrumSum[numChannels];    // head: older blocks against the later partitions; beyond: the sum built up
-                                            // over a segment's steps
+        Floats responseSpectra;           // the partitions' spectra, one after the other
+        Floats inputSpectra[numChannels]; // ring of the newest segments' spectra, one per partition
+        // Head: older blocks against the later partitions; beyond: the sum built up over a segment's steps.
+        Floats spectrumSum[numChannels];
         int newestSpectrum[numChannels] {}; // ring slot of the newest segment; older ones follow it
     };
 

@@ -32,7 +32,8 @@ constexpr int burstSamples = 4 * defaultBlockSize; // as long a burst of each at
 
     run() takes one block of the test signal; the peers process a burst of blocks at a time, each
     peer the whole burst in turn (the same blocks in the same order as block by block in series),
-    so that each peer's own CPU time is read twice per burst rather than per block. */
+    so that each peer's own CPU time is read twice per burst rather than per block. The peers' sum
+    is timed around the bursts as ours is, loading the signal included on both sides. */
 struct PeerRig
 {
     PeerRig (const std::vector<PeerPlugin>& plugins, int blockSizeToUse, int burstToUse)
@@ -124,19 +125,9 @@ struct PeerRig
         benchmark::DoNotOptimize (blocks.back().getReadPointer (0));
     }
 
-    double totalSeconds() const
-    {
-        double total = 0.0;
-
-        for (auto s : seconds)
-            total += s;
-
-        return total;
-    }
-
     const int blockSize;
     const int burst;
-    PeerHost host; // before the peers: they go first
+    PeerHost host; // declared before the peers, so that it outlives them
     std::vector<std::unique_ptr<HostedPeer>> peers;
     std::vector<double> seconds; // each peer's CPU time since the warm-up
     std::vector<juce::AudioBuffer<float>> blocks;
@@ -171,14 +162,13 @@ void compare (benchmark::State& state, Setting setting, const std::vector<PeerPl
     }
 
     const auto seconds = timeSideBySide (state, ours, peers, burst);
-    const double peerSeconds = peers.totalSeconds();
     state.counters["ours_%_of_core"] = percentOfRealtime (seconds.ours, seconds.runs, blockSize);
-    state.counters["peer_%_of_core"] = percentOfRealtime (peerSeconds, seconds.runs, blockSize);
+    state.counters["peer_%_of_core"] = percentOfRealtime (seconds.theirs, seconds.runs, blockSize);
 
     for (size_t i = 0; plugins.size() > 1 && i < plugins.size(); ++i)
         state.counters[plugins[i].name + "_%_of_core"] = percentOfRealtime (peers.seconds[i], seconds.runs, blockSize);
 
-    state.counters["ratio"] = peerSeconds > 0.0 ? seconds.ours / peerSeconds : 0.0;
+    state.counters["ratio"] = seconds.theirs > 0.0 ? seconds.ours / seconds.theirs : 0.0;
     state.SetLabel (settingName (setting) + delayName (Delay::compared) + ", block " + std::to_string (blockSize));
 }
 

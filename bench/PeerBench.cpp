@@ -1,16 +1,19 @@
-// Our processor beside a real peer delay plug-in, both on the same stereo signal at 48 kHz in the
-// same run: the peer is an LV2 of another maker, hosted through JUCE's LV2 hosting as a host loads
-// it, set as a plain stereo delay (300 ms both sides, feedback 50 %, wet 50 %, dry at unity); ours at
-// the same times and levels, plain, in its default setting and with its full chain.
+// Our processor beside real peer plug-ins of another maker, all on the same stereo signal at 48 kHz
+// in the same run, hosted through JUCE's LV2 hosting as a host loads them (bench/PeerHost.h).
 //
-// Bursts of the two alternate, timing this thread's CPU only, at blocks of 64 and of 512. Counters:
-// ours_%_of_core and peer_%_of_core (CPU time per second of audio, in percent of one core) and
-// ratio = ours / peer. Without the peer installed (Debian's calf-plugins) each run is skipped with
-// that message.
+// peerComparison: the peer delay set as a plain stereo delay (300 ms both sides, feedback 50 %, wet
+// 50 %, dry at unity) beside ours at the same times and levels, plain, in its default setting and
+// with its full chain.
+// chainComparison: our full chain beside the peers doing the same jobs in series as one chain
+// (delay in ping-pong, saturator, phaser, reverb fully wet), timed as the sum of the peers.
+//
+// Bursts of ours and of the peers alternate, timing this thread's CPU only, at blocks of 64 and of
+// 512. Counters: ours_%_of_core, peer_%_of_core (the peers' sum) and each peer's own <name>_%_of_core
+// (CPU time per second of audio, in percent of one core), and ratio = ours / peers' sum. Without the
+// peers installed (Debian's calf-plugins) each run is skipped with that message.
+#include "PeerHost.h"
 #include "ProcessorRig.h"
 #include "SideBySide.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,102 +25,44 @@
 
 namespace
 {
-constexpr const char* peerUri = "http://calf.sourceforge.net/plugins/VintageDelay";
-constexpr const char* peerPackage = "calf-plugins";
 constexpr int burstSamples = 4 * defaultBlockSize; // as long a burst of each at every block size
-constexpr float peerWet = 0.5f;
 
-/** One of the peer's controls, by its port symbol, and the value it gets, as a host's text entry. */
-struct PeerControl
-{
-    std::string symbol;
-    juce::String text;
-};
+/** Peers in series at 48 kHz in blocks of the given size, set as given and past their start; error
+    tells why not when one cannot be loaded or set.
 
-/** A plain stereo delay: the peer's time is time_l (time_r) beats over subdiv at its own tempo
-    (Timing "BPM", not the host's), so one beat at the tempo whose beat lasts the compared time, on
-    both sides. Feedback as ours, wet at half, dry at unity, no tape medium, no ping-pong. */
-std::vector<PeerControl> peerControls()
-{
-    return { { "timing", "BPM" },
-             { "bpm", juce::String (60000.0 / comparedDelayMs) },
-             { "subdiv", "1" },
-             { "time_l", "1" },
-             { "time_r", "1" },
-             { "feedback", juce::String (0.01f * comparedFeedbackPercent) },
-             { "amount", juce::String (peerWet) },
-             { "dry", "1" },
-             { "width", "1" },
-             { "mix_mode", "Stereo" },
-             { "medium", "Plain" },
-             { "fragmentation", "Repeating" } };
-}
-
-/** A control of the hosted peer by its port symbol (JUCE's LV2 host names its parameters "sym:" + symbol). */
-juce::AudioProcessorParameter* findBySymbol (juce::AudioPluginInstance& plugin, const juce::String& symbol)
-{
-    for (auto* p : plugin.getParameters())
-        if (auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*> (p))
-            if (hosted->getParameterID() == "sym:" + symbol)
-                return p;
-
-    return nullptr;
-}
-
-/** The peer at 48 kHz in blocks of the given size, set as above and past its start; error tells why
-    not when it cannot be loaded or does not delay. */
+    run() takes one block of the test signal; the peers process a burst of blocks at a time, each
+    peer the whole burst in turn (the same blocks in the same order as block by block in series),
+    so that each peer's own CPU time is read twice per burst rather than per block. The peers' sum
+    is timed around the bursts as ours is, loading the signal included on both sides. */
 struct PeerRig
 {
-    explicit PeerRig (int blockSizeToUse)
-        : blockSize (blockSizeToUse)
+    PeerRig (const std::vector<PeerPlugin>& plugins, int blockSizeToUse, int burstToUse)
+        : blockSize (blockSizeToUse),
+          burst (burstToUse)
     {
-        error = load();
-
-        if (error.empty())
-            error = checkEcho();
-
-        for (int block = 0; error.empty() && block < warmUpSamples / blockSize; ++block)
-            run();
-    }
-
-    std::string load()
-    {
-        juce::AudioPluginFormatManager manager;
-        auto* lv2 = new juce::LV2PluginFormat();
-        manager.addFormat (lv2);
-
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-        lv2->findAllTypesForFile (descriptions, peerUri);
-
-        if (descriptions.isEmpty())
-            return std::string ("the peer ") + peerUri + " is not installed (Debian package " + peerPackage + ")";
-
-        juce::String message;
-        plugin = manager.createPluginInstance (*descriptions[0], rigSampleRate, blockSize, message);
-
-        if (plugin == nullptr)
-            return "the peer could not be made: " + message.toStdString();
-
-        // Set after preparing: JUCE's LV2 host makes a new instance there from the ports' state.
-        plugin->setPlayConfigDetails (2, 2, rigSampleRate, blockSize);
-        plugin->prepareToPlay (rigSampleRate, blockSize);
-
-        for (const auto& control : peerControls())
+        for (const auto& plugin : plugins)
         {
-            auto* parameter = findBySymbol (*plugin, control.symbol);
+            peers.push_back (std::make_unique<HostedPeer> (host, plugin, blockSize));
 
-            if (parameter == nullptr)
-                return std::string ("the peer has no control ") + control.symbol;
-
-            parameter->setValueNotifyingHost (parameter->getValueForText (control.text));
+            if (! peers.back()->valid())
+            {
+                error = peers.back()->error;
+                return;
+            }
         }
 
-        return {};
+        seconds.resize (peers.size());
+        blocks.resize ((size_t) burst, juce::AudioBuffer<float> (2, blockSize));
+
+        for (int block = 0; block < warmUpSamples / blockSize || loaded != 0; ++block)
+            run();
+
+        std::fill (seconds.begin(), seconds.end(), 0.0);
     }
 
     /** An impulse must come back on both sides near the delay time, at about the wet level: a
         bypassed or silent peer would make the comparison meaningless. The impulse follows 50 ms of
-        silence, past the peer's own gain ramps. */
+        silence, past the peers' own gain ramps. */
     std::string checkEcho()
     {
         const int delaySamples = juce::roundToInt (comparedDelayMs * 0.001 * rigSampleRate);
@@ -125,6 +70,7 @@ struct PeerRig
         const int silentBlocks = juce::roundToInt (0.05 * rigSampleRate) / blockSize + 1;
         const int recordedBlocks = (delaySamples + 2 * tolerance) / blockSize + 1;
         std::vector<std::vector<float>> outputs (2);
+        auto& buffer = blocks[0];
 
         for (int block = 0; block < silentBlocks + recordedBlocks; ++block)
         {
@@ -134,7 +80,8 @@ struct PeerRig
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.setSample (ch, 0, 1.0f);
 
-            plugin->processBlock (buffer, midi);
+            for (auto& peer : peers)
+                peer->process (buffer, midi);
 
             for (int ch = 0; block >= silentBlocks && ch < 2; ++ch)
                 outputs[(size_t) ch].insert (outputs[(size_t) ch].end(), buffer.getReadPointer (ch),
@@ -148,7 +95,7 @@ struct PeerRig
                                                 [] (float a, float b) { return std::abs (a) < std::abs (b); });
             const int at = (int) std::distance (out.begin(), peak);
 
-            if (std::abs (at - delaySamples) > tolerance || std::abs (*peak) < 0.5f * peerWet)
+            if (std::abs (at - delaySamples) > tolerance || std::abs (*peak) < 0.5f * Peers::wet)
                 return "the peer does not delay as set: on channel " + std::to_string (ch) + " its loudest echo is "
                     + std::to_string (*peak) + " at " + std::to_string (1000.0 * at / rigSampleRate) + " ms";
         }
@@ -158,29 +105,51 @@ struct PeerRig
 
     void run()
     {
-        loadStereo (buffer, input);
-        plugin->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        loadStereo (blocks[(size_t) loaded], input);
+
+        if (++loaded < burst)
+            return;
+
+        loaded = 0;
+
+        for (size_t i = 0; i < peers.size(); ++i)
+        {
+            const double start = threadCpuSeconds();
+
+            for (auto& block : blocks)
+                peers[i]->process (block, midi);
+
+            seconds[i] += threadCpuSeconds() - start;
+        }
+
+        benchmark::DoNotOptimize (blocks.back().getReadPointer (0));
     }
 
     const int blockSize;
-    juce::ScopedJuceInitialiser_GUI juceInitialiser; // JUCE's LV2 host posts to the message thread
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    const int burst;
+    PeerHost host; // declared before the peers, so that it outlives them
+    std::vector<std::unique_ptr<HostedPeer>> peers;
+    std::vector<double> seconds; // each peer's CPU time since the warm-up
+    std::vector<juce::AudioBuffer<float>> blocks;
+    int loaded = 0;
     juce::MidiBuffer midi;
     std::vector<float> input = testSignal (blockSize);
     std::string error;
 };
 
-void peerComparison (benchmark::State& state)
+/** Ours in the setting beside the peers in series, reported as the file's header says. */
+void compare (benchmark::State& state, Setting setting, const std::vector<PeerPlugin>& plugins, bool checkEcho)
 {
-    const auto setting = (Setting) state.range (0);
     const int blockSize = (int) state.range (1);
-    PeerRig peer (blockSize);
+    const int burst = std::max (1, burstSamples / blockSize);
+    PeerRig peers (plugins, blockSize, burst);
 
-    if (! peer.error.empty())
+    if (peers.error.empty() && checkEcho)
+        peers.error = peers.checkEcho();
+
+    if (! peers.error.empty())
     {
-        state.SkipWithError (peer.error.c_str());
+        state.SkipWithError (peers.error.c_str());
         return;
     }
 
@@ -192,14 +161,30 @@ void peerComparison (benchmark::State& state)
         return;
     }
 
-    const auto seconds = timeSideBySide (state, ours, peer, std::max (1, burstSamples / blockSize));
+    const auto seconds = timeSideBySide (state, ours, peers, burst);
     state.counters["ours_%_of_core"] = percentOfRealtime (seconds.ours, seconds.runs, blockSize);
     state.counters["peer_%_of_core"] = percentOfRealtime (seconds.theirs, seconds.runs, blockSize);
+
+    for (size_t i = 0; plugins.size() > 1 && i < plugins.size(); ++i)
+        state.counters[plugins[i].name + "_%_of_core"] = percentOfRealtime (peers.seconds[i], seconds.runs, blockSize);
+
     state.counters["ratio"] = seconds.theirs > 0.0 ? seconds.ours / seconds.theirs : 0.0;
     state.SetLabel (settingName (setting) + delayName (Delay::compared) + ", block " + std::to_string (blockSize));
+}
+
+void peerComparison (benchmark::State& state)
+{
+    compare (state, (Setting) state.range (0), { Peers::vintageDelay() }, true);
+}
+
+void chainComparison (benchmark::State& state)
+{
+    compare (state, fullChain,
+             { Peers::vintageDelay ("Ping-Pong"), Peers::saturator(), Peers::phaser(), Peers::reverb() }, false);
 }
 } // namespace
 
 BENCHMARK (peerComparison)
     ->ArgsProduct ({ { plainModern, defaults, fullChain }, { 64, defaultBlockSize } })
     ->Unit (benchmark::kMicrosecond);
+BENCHMARK (chainComparison)->ArgsProduct ({ { fullChain }, { 64, defaultBlockSize } })->Unit (benchmark::kMicrosecond);

@@ -53,5 +53,5 @@ void processorRatioToPlain (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processor)->DenseRange (plainOldDigital, fullChain)->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorRatioToPlain)->DenseRange (defaults, fullChain)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processor)->DenseRange (plainOldDigital, defaultsWithReverb)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorRatioToPlain)->DenseRange (defaults, defaultsWithReverb)->Unit (benchmark::kMicrosecond);

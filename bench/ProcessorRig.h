@@ -55,8 +55,11 @@ enum Setting
     heaviestFilter, // the defaults with one slot on its heaviest choice
     heaviestSaturation,
     heaviestEffect,
-    fullChain, // the three heaviest choices, reverb 50 %, feedback 50 %, modulation 30 %
+    fullChain,          // the three heaviest choices, reverb 100 %, feedback 50 %, modulation 30 %, ping-pong
+    defaultsWithReverb, // the defaults with the reverb at 100 %
 };
+
+inline constexpr float fullReverbPercent = 100.0f;
 
 inline std::string settingName (Setting setting)
 {
@@ -74,7 +77,8 @@ inline std::string settingName (Setting setting)
         case heaviestEffect: return "default, effect "s + heaviestEffectName;
         case fullChain:
             return "full chain: "s + heaviestFilterName + ", " + heaviestSaturationName + ", " + heaviestEffectName
-                + ", reverb 50 %, feedback 50 %, modulation 30 %";
+                + ", reverb 100 %, feedback 50 %, modulation 30 %, " + delayModeNames[DelayMode::pingPong];
+        case defaultsWithReverb: return "default, reverb 100 %";
     }
 
     return {};
@@ -178,12 +182,14 @@ struct Rig
             case heaviestSaturation: return chooseAlgorithm (p->paramNlAlgo, p->saturationSlot, heaviestSaturationName);
             case heaviestEffect: return chooseAlgorithm (p->paramFxAlgo, p->effectSlot, heaviestEffectName);
             case fullChain:
-                setFloat (p->paramReverb, 50.0f);
+                setFloat (p->paramReverb, fullReverbPercent);
                 setFloat (p->paramFeedback, 50.0f);
                 setFloat (p->paramModAmount, 30.0f);
+                setChoice (p->paramDelayMode, DelayMode::pingPong);
                 return chooseAlgorithm (p->paramFiltAlgo, p->filterSlot, heaviestFilterName)
                     && chooseAlgorithm (p->paramNlAlgo, p->saturationSlot, heaviestSaturationName)
                     && chooseAlgorithm (p->paramFxAlgo, p->effectSlot, heaviestEffectName);
+            case defaultsWithReverb: setFloat (p->paramReverb, fullReverbPercent); return true;
             default: return true;
         }
     }

@@ -4,7 +4,8 @@
 # processBlock after the warm-up, over the stereo samples processed. Unlike CPU time, the figure does
 # not depend on the machine's load, so it shows small changes of the code.
 # QUORVANE_BUILD_DIR and QUORVANE_BUILD_TYPE choose another build (as in tools/test.sh),
-# QUORVANE_JOBS the build's parallel jobs, QUORVANE_CALLGRIND_BLOCKS the blocks of 512 (default 500).
+# QUORVANE_JOBS the build's parallel jobs, QUORVANE_CALLGRIND_BLOCKS the blocks (default 500) and
+# QUORVANE_CALLGRIND_BLOCK_SIZE their size (default 512).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/packages.sh"
@@ -13,6 +14,7 @@ install_missing valgrind
 
 build=${QUORVANE_BUILD_DIR:-$root/build/release}
 blocks=${QUORVANE_CALLGRIND_BLOCKS:-500}
+block_size=${QUORVANE_CALLGRIND_BLOCK_SIZE:-512}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVANE_BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j "${QUORVANE_JOBS:-$(nproc)}" --target QuorvaneInstructionCount
 
@@ -29,7 +31,7 @@ trap 'rm -rf "$out"' EXIT
 for setting in "${settings[@]}"; do
     # Only the program's countedBlock (which holds processBlock alone) is counted.
     if ! valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*countedBlock*' \
-        --callgrind-out-file="$out/$setting.callgrind" "$program" "$setting" "$blocks" \
+        --callgrind-out-file="$out/$setting.callgrind" "$program" "$setting" "$blocks" "$block_size" \
         >"$out/$setting.txt" 2>"$out/$setting.log"; then
         cat "$out/$setting.txt" "$out/$setting.log"
         exit 1

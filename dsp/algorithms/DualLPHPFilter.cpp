@@ -20,6 +20,16 @@ DualLPHPFilter::DualLPHPFilter()
     attenuation = new juce::CustomAudioParameterChoice ("ATT", "Attenuation", { "6 dB/oct", "12 dB/oct" },
                                                         twelveDbPerOctave, twelveDbPerOctave, flagUpdate());
     addParameter (attenuation);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        highPassSvf[c].setType (StateVariableTPTFilter::highPass);
+        highPassSvf[c].setQ (butterworthQ);
+        lowPassSvf[c].setType (StateVariableTPTFilter::lowPass);
+        lowPassSvf[c].setQ (butterworthQ);
+        highPassOnePole[c].setType (OnePoleTPTFilter::highPass);
+        lowPassOnePole[c].setType (OnePoleTPTFilter::lowPass);
+    }
 }
 
 void DualLPHPFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -93,18 +103,28 @@ void DualLPHPFilter::setCutoffs() noexcept
     const float fLow = limitCutoff (low, rate);
     const float fHigh = limitCutoff (highCut->convertFrom0to1 (highCutRamp.getCurrent() + modulation), rate);
 
-    for (int c = 0; c < 2; ++c)
+    // Only the filters whose cutoff moved are set again: each setting costs a recomputation of the
+    // filter's coefficients, and the modulation moves the high cut alone.
+    if (fLow != lowCutSet)
     {
-        highPassSvf[c].setType (StateVariableTPTFilter::highPass);
-        highPassSvf[c].setCutoff (fLow);
-        highPassSvf[c].setQ (butterworthQ);
-        lowPassSvf[c].setType (StateVariableTPTFilter::lowPass);
-        lowPassSvf[c].setCutoff (fHigh);
-        lowPassSvf[c].setQ (butterworthQ);
-        highPassOnePole[c].setType (OnePoleTPTFilter::highPass);
-        highPassOnePole[c].setCutoff (fLow);
-        lowPassOnePole[c].setType (OnePoleTPTFilter::lowPass);
-        lowPassOnePole[c].setCutoff (fHigh);
+        lowCutSet = fLow;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            highPassSvf[c].setCutoff (fLow);
+            highPassOnePole[c].setCutoff (fLow);
+        }
+    }
+
+    if (fHigh != highCutSet)
+    {
+        highCutSet = fHigh;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            lowPassSvf[c].setCutoff (fHigh);
+            lowPassOnePole[c].setCutoff (fHigh);
+        }
     }
 }
 

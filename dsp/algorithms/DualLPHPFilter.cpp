@@ -68,8 +68,8 @@ void DualLPHPFilter::updateParameters (const float* delivered)
 
     modulation = m;
     const int rampLength = settingRampSamples (getSampleRate());
-    // The modulation calls this every eighth sample: the low cut's normalised value, which costs a
-    // logarithm, is read only when its setting changed.
+    // The modulation calls this every eighth sample: the cutoffs' normalised values, which cost a
+    // logarithm each, are read only when their settings changed.
     const double lowHz = lowCut->value.load();
     if (lowHz != lowCutHz)
     {
@@ -77,7 +77,13 @@ void DualLPHPFilter::updateParameters (const float* delivered)
         lowCutRamp.setTarget (lowCut->getValue(), rampLength);
     }
 
-    highCutRamp.setTarget (highCut->getValue(), rampLength);
+    const double highHz = highCut->value.load();
+    if (highHz != highCutHz)
+    {
+        highCutHz = highHz;
+        highCutRamp.setTarget (highCut->getValue(), rampLength);
+    }
+
     setCutoffs();
 
     const int chosen = attenuation->index.load();

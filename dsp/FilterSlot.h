@@ -50,7 +50,6 @@ public:
             return;
         }
 
-        followerBehind = true;
         finishIdle (n);
         AlgorithmSlot::processStereoBlock (left, right, n);
     }
@@ -81,14 +80,11 @@ public:
     };
 
     /** The follower for a run of idle samples. */
-    IdleFollower idleFollower() noexcept
-    {
-        followerBehind = true;
-        return {};
-    }
+    IdleFollower idleFollower() noexcept { return {}; }
 
     void finishIdle (int n) noexcept
     {
+        followerBehind = true;
         lfo.skipSilent (n);
         modulationCounter = juce::jmin (modulationInterval, modulationCounter + n);
     }

@@ -1,8 +1,9 @@
 // Cost of every algorithm of the filter, saturation and effect slots at 48 kHz on a steady signal.
 // Each runs through its slot, one sample per call as the processor drives it, so the figures include
 // the slot's per-sample work: the change check and the virtual call, and for the filter slot its
-// modulation sources (oscillator, envelope follower, smoother), which run even at depth 0. Blocks of
-// 512 are copied in and followed by the slot's end-of-block call; "No FX" is that floor alone.
+// modulation sources (oscillator and smoother, which run even at depth 0; the envelope follower only
+// while its amount is not 0). Blocks of 512 are copied in and followed by the slot's end-of-block
+// call; "No FX" is that floor alone.
 // ns_per_sample: CPU time of this thread per sample (mono) or per left/right pair (stereo).
 #include "ThreadClock.h"
 #include "dsp/EffectSlot.h"

@@ -107,6 +107,9 @@ struct EnvelopeFollower
     /** Clears states that have decayed to within 1e-8 of zero, or that are no longer finite. */
     void flushDenormals() noexcept;
 
+    /** Forgets the detector's level, as after preparation. */
+    void clearLevel() noexcept { meanSquare = power = 0.0f; }
+
     void updateCoefficients() noexcept;
 
     std::atomic<bool> coefficientsDirty { true };

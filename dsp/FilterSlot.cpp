@@ -53,6 +53,7 @@ void FilterSlot::prepareToPlay (double rate, int blockSize)
     lfo.setAmplitudeNow (lfoAmount.load());
 
     follower.prepareToPlay (rate);
+    followerBehind = false;
     follower.setAttack (followerAttackMs);
     follower.setRelease (followerReleaseMs);
 
@@ -84,7 +85,17 @@ void FilterSlot::updateModulation() noexcept
 {
     lfo.setFrequency (lfoRate.load());
     lfo.setAmplitude (lfoAmount.load());
-    envelopeAmountRamp.setTargetValue (envelopeAmount.load());
+    const float amount = envelopeAmount.load();
+
+    // A follower that missed samples starts again from silence as the weight rises from 0; its
+    // attack is faster than the weight's ramp, so its level has caught up before it counts.
+    if (amount != 0.0f && ! isEnvelopeHeard() && followerBehind)
+    {
+        follower.clearLevel();
+        followerBehind = false;
+    }
+
+    envelopeAmountRamp.setTargetValue (amount);
 }
 
 void FilterSlot::processEndOfBlock() noexcept

@@ -50,12 +50,6 @@ public:
             return;
         }
 
-        {
-            EnvelopeFollower::Stepper steps (follower);
-            for (int i = 0; i < n; ++i)
-                steps.detector ((left[i] + right[i]) * 0.5f);
-        }
-
         finishIdle (n);
         AlgorithmSlot::processStereoBlock (left, right, n);
     }
@@ -70,20 +64,27 @@ public:
     }
 
     /** True when the modulation stays 0 for now: no change pending, the oscillator silent, the
-        envelope's weight resting at 0 and the smoother at 0. Of the modulation only the follower
-        then moves: a detector step of idleFollower for each sample, and finishIdle after them,
-        stand in for modulate. */
+        envelope's weight resting at 0 and the smoother at 0. Nothing of the modulation then moves:
+        finishIdle after a run of samples stands in for modulate. */
     bool isModulationIdle() const noexcept
     {
         return ! changed.load (std::memory_order_relaxed) && lfo.isSilent() && ! envelopeAmountRamp.isSmoothing()
             && envelopeAmountRamp.getTargetValue() == 0.0f && modulationSmoother.getState() == 0.0f;
     }
 
-    /** The follower for a run of idle samples (one detector step each). */
-    EnvelopeFollower::Stepper idleFollower() noexcept { return EnvelopeFollower::Stepper (follower); }
+    /** Takes the detector input of each idle sample: with the envelope's weight at 0 the follower
+        does not listen. */
+    struct IdleFollower
+    {
+        void detector (float) noexcept {}
+    };
+
+    /** The follower for a run of idle samples. */
+    IdleFollower idleFollower() noexcept { return {}; }
 
     void finishIdle (int n) noexcept
     {
+        followerBehind = true;
         lfo.skipSilent (n);
         modulationCounter = juce::jmin (modulationInterval, modulationCounter + n);
     }
@@ -99,14 +100,31 @@ public:
 private:
     void updateModulation() noexcept;
 
+    /** The envelope's weight is not 0, or is on its way to or from 0: the follower listens. */
+    bool isEnvelopeHeard() const noexcept
+    {
+        return envelopeAmountRamp.isSmoothing() || envelopeAmountRamp.getTargetValue() != 0.0f;
+    }
+
     void modulate (float detectorInput) noexcept
     {
         applyPendingChange();
 
-        const float e = envelopeAmountRamp.getNextValue();
-        const float level = follower.process (detectorInput);
         const float o = lfo.getNextSample();
-        float m = modulationSmoother.processSample (o + level * (e + e));
+        float m;
+
+        if (isEnvelopeHeard())
+        {
+            const float e = envelopeAmountRamp.getNextValue();
+            const float level = follower.process (detectorInput);
+            m = modulationSmoother.processSample (o + level * (e + e));
+        }
+        else
+        {
+            // The weight rests at 0: the follower's level would count for nothing.
+            followerBehind = true;
+            m = modulationSmoother.processSample (o);
+        }
 
         if (m != 0.0f && m == m && modulationCounter >= modulationInterval)
         {
@@ -124,4 +142,5 @@ private:
     juce::LinearSmoothedValue<float> envelopeAmountRamp;
     int modulationCounter = 0;
     OnePoleTPTFilter modulationSmoother;
+    bool followerBehind = false; // samples passed that the follower did not hear
 };

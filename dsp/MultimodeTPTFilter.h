@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/StateVariableTPTCore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -74,8 +75,8 @@ public:
 
         if (saturateActive)
         {
-            core.s1 = std::tanh (core.s1);
-            core.s2 = std::tanh (core.s2);
+            core.s1 = fastMath::tanh (core.s1);
+            core.s2 = fastMath::tanh (core.s2);
         }
 
         return mixBP.getNextValue() * core.bp + mixLP.getNextValue() * core.lp + mixHP.getNextValue() * core.hp;

@@ -35,6 +35,9 @@ AnodeFilter::AnodeFilter()
     resonance = new juce::CustomAudioParameterFloat ("RES", "Resonance", 0.0f, 100.0f, 50.0f, 50.0f, flagUpdate(), "%");
     addParameter (resonance);
 
+    logLowest = std::log10 ((float) cutoff->minValue);
+    logHighest = std::log10 ((float) cutoff->maxValue);
+
     // Saturation never turns off; it takes effect with the first coefficient update.
     for (auto& filter : filters)
         filter.enableSaturation();
@@ -70,7 +73,16 @@ void AnodeFilter::updateParameters (const float* delivered)
         return;
 
     modulation = m;
-    cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
+
+    // The modulation calls this every eighth sample: the cutoff's normalised value, which costs a
+    // logarithm, is read only when its setting changed.
+    const double hz = cutoff->value.load();
+    if (hz != cutoffHz)
+    {
+        cutoffHz = hz;
+        cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
+    }
+
     smoothing = cutoffRamp.isMoving();
     setCoefficients();
 }
@@ -87,12 +99,16 @@ void AnodeFilter::setCoefficients() noexcept
     const double rate = getSampleRate();
     const double fc = limitCutoff (cutoff->convertFrom0to1 (cutoffRamp.getCurrent() + modulation), rate);
 
-    const float logLowest = std::log10 ((float) cutoff->minValue);
-    const float logHighest = std::log10 ((float) cutoff->maxValue);
     const float p = (std::log10 ((float) fc) - logLowest) * cutoffResistanceDecades / (logHighest - logLowest);
     const float R1 = std::pow (10.0f, highestCutoffResistanceLog - p);
-    const float R2 =
-        std::pow (10.0f, highestResonanceResistanceLog - resonanceResistanceDecades * resonance->getValue());
+
+    // Only the cutoff moves with the modulation: the resonance resistance follows its own setting.
+    const float r = resonance->getValue();
+    if (r != resonanceSet)
+    {
+        resonanceSet = r;
+        R2 = std::pow (10.0f, highestResonanceResistanceLog - resonanceResistanceDecades * r);
+    }
 
     const float A = numeratorSquareScale * R1 * R2;
     const float B = numeratorLinearScale * (2.0f * R1 + R2);

@@ -20,6 +20,16 @@ DualLPHPFilter::DualLPHPFilter()
     attenuation = new juce::CustomAudioParameterChoice ("ATT", "Attenuation", { "6 dB/oct", "12 dB/oct" },
                                                         twelveDbPerOctave, twelveDbPerOctave, flagUpdate());
     addParameter (attenuation);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        highPassSvf[c].setType (StateVariableTPTFilter::highPass);
+        highPassSvf[c].setQ (butterworthQ);
+        lowPassSvf[c].setType (StateVariableTPTFilter::lowPass);
+        lowPassSvf[c].setQ (butterworthQ);
+        highPassOnePole[c].setType (OnePoleTPTFilter::highPass);
+        lowPassOnePole[c].setType (OnePoleTPTFilter::lowPass);
+    }
 }
 
 void DualLPHPFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -58,8 +68,8 @@ void DualLPHPFilter::updateParameters (const float* delivered)
 
     modulation = m;
     const int rampLength = settingRampSamples (getSampleRate());
-    // The modulation calls this every eighth sample: the low cut's normalised value, which costs a
-    // logarithm, is read only when its setting changed.
+    // The modulation calls this every eighth sample: the cutoffs' normalised values, which cost a
+    // logarithm each, are read only when their settings changed.
     const double lowHz = lowCut->value.load();
     if (lowHz != lowCutHz)
     {
@@ -67,7 +77,13 @@ void DualLPHPFilter::updateParameters (const float* delivered)
         lowCutRamp.setTarget (lowCut->getValue(), rampLength);
     }
 
-    highCutRamp.setTarget (highCut->getValue(), rampLength);
+    const double highHz = highCut->value.load();
+    if (highHz != highCutHz)
+    {
+        highCutHz = highHz;
+        highCutRamp.setTarget (highCut->getValue(), rampLength);
+    }
+
     setCutoffs();
 
     const int chosen = attenuation->index.load();
@@ -93,18 +109,28 @@ void DualLPHPFilter::setCutoffs() noexcept
     const float fLow = limitCutoff (low, rate);
     const float fHigh = limitCutoff (highCut->convertFrom0to1 (highCutRamp.getCurrent() + modulation), rate);
 
-    for (int c = 0; c < 2; ++c)
+    // Only the filters whose cutoff moved are set again: each setting costs a recomputation of the
+    // filter's coefficients, and the modulation moves the high cut alone.
+    if (fLow != lowCutSet)
     {
-        highPassSvf[c].setType (StateVariableTPTFilter::highPass);
-        highPassSvf[c].setCutoff (fLow);
-        highPassSvf[c].setQ (butterworthQ);
-        lowPassSvf[c].setType (StateVariableTPTFilter::lowPass);
-        lowPassSvf[c].setCutoff (fHigh);
-        lowPassSvf[c].setQ (butterworthQ);
-        highPassOnePole[c].setType (OnePoleTPTFilter::highPass);
-        highPassOnePole[c].setCutoff (fLow);
-        lowPassOnePole[c].setType (OnePoleTPTFilter::lowPass);
-        lowPassOnePole[c].setCutoff (fHigh);
+        lowCutSet = fLow;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            highPassSvf[c].setCutoff (fLow);
+            highPassOnePole[c].setCutoff (fLow);
+        }
+    }
+
+    if (fHigh != highCutSet)
+    {
+        highCutSet = fHigh;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            lowPassSvf[c].setCutoff (fHigh);
+            lowPassOnePole[c].setCutoff (fHigh);
+        }
     }
 }
 

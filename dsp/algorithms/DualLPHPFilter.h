@@ -34,7 +34,7 @@ private:
 
     float processChannel (int channel, float x) noexcept { return processSlope (slope, channel, x); }
     float processSlope (int chosenSlope, int channel, float x) noexcept;
-    /** Sets the eight filters' cutoffs from where the ramps stand, with the last modulation. */
+    /** Sets the filters' cutoffs from where the ramps stand, with the last modulation. */
     void setCutoffs() noexcept;
     /** One sample of the cutoff ramps; returns the slope fade's share, or a negative value when
         no fade runs. */
@@ -57,6 +57,9 @@ private:
     StructureFade slopeFade;
     int fadingSlope = twelveDbPerOctave;
     double lowCutHz = -1.0;  // the low cut setting the ramp aims at
+    double highCutHz = -1.0; // the high cut setting the ramp aims at
+    float lowCutSet = -1.0f; // the cutoffs the filters were last given
+    float highCutSet = -1.0f;
     float modulation = 0.0f; // the filter slot's last delivery
     bool updated = false;    // false until the first update, which takes every setting at once
     bool smoothing = false;  // a ramp or the fade runs

@@ -29,6 +29,14 @@ DualLSHSFilter::DualLSHSFilter (bool wideRange)
     highGain =
         new juce::CustomAudioParameterFloat ("HIGHG", "High Gain", -rangeDb, rangeDb, 0.0f, 0.0f, flagUpdate(), "dB");
     addParameter (highGain);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        lowShelf[c].setType (MultimodeTPTFilter::lowShelf);
+        lowShelf[c].setQ (butterworthQ);
+        highShelf[c].setType (MultimodeTPTFilter::highShelf);
+        highShelf[c].setQ (butterworthQ);
+    }
 }
 
 void DualLSHSFilter::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -87,16 +95,28 @@ void DualLSHSFilter::setFilters() noexcept
     const float gLow = juce::Decibels::decibelsToGain (lowGain->value.load(), silenceDb);
     const float gHigh = juce::Decibels::decibelsToGain (highGain->value.load(), silenceDb);
 
-    for (int c = 0; c < 2; ++c)
+    // Only a shelf whose frequency or gain moved is set again: each setting costs a recomputation of
+    // the filter's coefficients, and the modulation moves the low frequency alone.
+    if (fLow != lowSet.hz || gLow != lowSet.gain)
     {
-        lowShelf[c].setType (MultimodeTPTFilter::lowShelf);
-        lowShelf[c].setCutoff (fLow);
-        lowShelf[c].setQ (butterworthQ);
-        lowShelf[c].setGain (gLow);
-        highShelf[c].setType (MultimodeTPTFilter::highShelf);
-        highShelf[c].setCutoff (fHigh);
-        highShelf[c].setQ (butterworthQ);
-        highShelf[c].setGain (gHigh);
+        lowSet = { fLow, gLow };
+
+        for (auto& filter : lowShelf)
+        {
+            filter.setCutoff (fLow);
+            filter.setGain (gLow);
+        }
+    }
+
+    if (fHigh != highSet.hz || gHigh != highSet.gain)
+    {
+        highSet = { fHigh, gHigh };
+
+        for (auto& filter : highShelf)
+        {
+            filter.setCutoff (fHigh);
+            filter.setGain (gHigh);
+        }
     }
 }
 

@@ -24,7 +24,7 @@ public:
 private:
     void rateChanged (double rate) noexcept override;
 
-    /** Sets the four filters from where the frequency ramps stand, with the last modulation. */
+    /** Sets the shelves from where the frequency ramps stand, with the last modulation. */
     void setFilters() noexcept;
     /** One sample of the frequency ramps. Out of line, so that the per-sample
         path at rest stays as small as it was. */
@@ -40,6 +40,15 @@ private:
     // Frequency moves glide on the parameters' normalised (logarithmic) scale.
     SettingRamp lowFreqRamp, highFreqRamp;
     double highFreqHz = -1.0; // the high frequency setting the ramp aims at
-    float modulation = 0.0f;  // the filter slot's last delivery
-    bool smoothing = false;   // a ramp runs
+
+    /** What a shelf pair was last given. */
+    struct ShelfSetting
+    {
+        float hz = -1.0f;
+        float gain = -1.0f;
+    };
+
+    ShelfSetting lowSet, highSet;
+    float modulation = 0.0f; // the filter slot's last delivery
+    bool smoothing = false;  // a ramp runs
 };

@@ -56,7 +56,16 @@ void MonotronFilter::updateParameters (const float* delivered)
         return;
 
     modulation = m;
-    cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
+
+    // The modulation calls this every eighth sample: the cutoff's normalised value, which costs a
+    // logarithm, is read only when its setting changed.
+    const double hz = cutoff->value.load();
+    if (hz != cutoffHz)
+    {
+        cutoffHz = hz;
+        cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
+    }
+
     smoothing = cutoffRamp.isMoving();
     setCoefficients();
 }

@@ -1,6 +1,7 @@
 #include "dsp/algorithms/StdPhaserEffect.h"
 
 #include "dsp/DenormalFlush.h"
+#include "dsp/FastMath.h"
 #include "dsp/algorithms/CutoffLimit.h"
 
 #include <cmath>
@@ -36,13 +37,9 @@ void StdPhaserEffect::prepareToPlay (double sampleRate, int maximumExpectedSampl
     feedbackStateLeft = feedbackStateRight = 0.0f;
 
     for (int i = 0; i < numStages; ++i)
-    {
-        for (auto* stage : { &stagesLeft[i], &stagesRight[i] })
-        {
-            stage->setType (OnePoleTPTFilter::allPass);
-            stage->prepareToPlay (sampleRate);
-        }
-    }
+        stagesLeft[i].s = stagesRight[i].s = 0.0f;
+
+    prepared = sampleRate > 0.0;
 
     // Resetting keeps the targets: the first update fades the phaser in from silence.
     dryGain.reset (sampleRate, mixRampSeconds);
@@ -68,19 +65,27 @@ void StdPhaserEffect::updateParameters (const float*)
     }
 }
 
-void StdPhaserEffect::setStageFrequencies (OnePoleTPTFilter* stages, float o) noexcept
+void StdPhaserEffect::setStageFrequencies (AllPassStage* stages, float o) noexcept
 {
-    const float sweep = std::pow (10.0f, o);
+    const float sweep = fastMath::pow10 (o);
     const double sampleRate = getSampleRate();
+    const auto rateFloat = (float) sampleRate;
 
     for (int i = 0; i < numStages; ++i)
-        stages[i].setCutoff (limitCutoff (sweep * phaserStageFrequencies[i], sampleRate));
+    {
+        const float hz = limitCutoff (sweep * phaserStageFrequencies[i], sampleRate);
+        const float g = fastMath::tan (hz * piFloat / rateFloat);
+        stages[i].G = g / (g + 1.0f);
+    }
 }
 
-float StdPhaserEffect::processChain (OnePoleTPTFilter* stages, float x) noexcept
+float StdPhaserEffect::processChain (AllPassStage* stages, float x) noexcept
 {
+    if (! prepared)
+        return 0.0f;
+
     for (int i = 0; i < numStages; ++i)
-        x = stages[i].processSample (x);
+        x = stages[i].process (x);
 
     return x;
 }
@@ -96,7 +101,13 @@ void StdPhaserEffect::processStereoSample (float& left, float& right)
     {
         stageUpdateCounter = 0;
         setStageFrequencies (stagesLeft, oL);
-        setStageFrequencies (stagesRight, oR);
+
+        // Both oscillators run in step: the right channel mostly takes the left's coefficients.
+        if (oR == oL)
+            for (int i = 0; i < numStages; ++i)
+                stagesRight[i].G = stagesLeft[i].G;
+        else
+            setStageFrequencies (stagesRight, oR);
     }
 
     ++stageUpdateCounter;
@@ -145,8 +156,8 @@ void StdPhaserEffect::processEndOfBlock()
 {
     for (int i = 0; i < numStages; ++i)
     {
-        stagesLeft[i].flushDenormals();
-        stagesRight[i].flushDenormals();
+        flushState (stagesLeft[i].s);
+        flushState (stagesRight[i].s);
     }
 
     flushState (feedbackStateLeft);

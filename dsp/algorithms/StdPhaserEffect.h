@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/AbstractEffect.h"
-#include "dsp/OnePoleTPTFilter.h"
 #include "dsp/SimpleTriangleLFO.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
@@ -23,9 +22,24 @@ public:
     static constexpr int numStages = 6;
 
 private:
+    /** A first-order TPT all-pass: its coefficient G = g / (1 + g), g the pre-warped frequency. */
+    struct AllPassStage
+    {
+        float G = 0.0f;
+        float s = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const float v = (x - s) * G;
+            const float lowPass = v + s;
+            s = lowPass + v;
+            return lowPass - (x - lowPass);
+        }
+    };
+
     /** Sets the stages' frequencies from an oscillator output o: each base frequency times 10^o. */
-    void setStageFrequencies (OnePoleTPTFilter* stages, float o) noexcept;
-    float processChain (OnePoleTPTFilter* stages, float x) noexcept;
+    void setStageFrequencies (AllPassStage* stages, float o) noexcept;
+    float processChain (AllPassStage* stages, float x) noexcept;
 
     // The stages' coefficients are refreshed every this many samples.
     static constexpr int stageUpdateInterval = 8;
@@ -36,9 +50,10 @@ private:
     juce::CustomAudioParameterDoubleLog* rate = nullptr;
 
     juce::LinearSmoothedValue<float> dryGain, wetGain, feedbackGain;
-    OnePoleTPTFilter stagesLeft[numStages], stagesRight[numStages];
+    AllPassStage stagesLeft[numStages], stagesRight[numStages];
     SimpleTriangleLFO lfoLeft, lfoRight;
     float feedbackStateLeft = 0.0f, feedbackStateRight = 0.0f;
     static constexpr float phaserStageFrequencies[numStages] = { 160.0f, 330.0f, 480.0f, 980.0f, 1600.0f, 2600.0f };
     int stageUpdateCounter = stageUpdateInterval;
+    bool prepared = false; // silent until prepareToPlay
 };

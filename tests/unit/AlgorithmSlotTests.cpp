@@ -253,6 +253,27 @@ TEST (AlgorithmSlots, TheEnvelopeMovesTheFilterCutoffByItsAmountAndSign)
     }
 }
 
+TEST (AlgorithmSlots, TheEnvelopeTurnedUpFromZeroGlidesToItsFullEffect)
+{
+    // The 4 kHz sine of the test above, loud for a second with the amount at 0, then the amount
+    // turned to 1: the level moves off its unmodulated value without a step, in 1 ms windows, and
+    // reaches that of a slot whose envelope was on from the start.
+    constexpr double hz = 4000.0;
+    CutSlot on (1.0f);
+    windowLevelsDb (on, hz, 1.0, 0.5);
+    const double full = windowLevelsDb (on, hz, 0.5, 0.5)[0];
+
+    CutSlot slot (0.0f);
+    windowLevelsDb (slot, hz, 1.0, 0.5);
+    slot.setEnvelopeAmount (1.0f);
+    const auto levels = windowLevelsDb (slot, hz, 0.5, 0.001);
+
+    EXPECT_NEAR (levels.front(), movedCutGainDb (hz, 0.0), 0.5);
+    for (size_t i = 1; i < levels.size(); ++i)
+        EXPECT_LT (std::abs (levels[i] - levels[i - 1]), 1.5) << i << " ms";
+    EXPECT_NEAR (levels.back(), full, 0.05);
+}
+
 TEST (AlgorithmSlots, TheOscillatorSweepsTheFilterLevelAtItsRate)
 {
     // Depth 0.2 at 2 Hz swings the 1 kHz cutoff between 398 Hz and 2.5 kHz; the 20 Hz smoother

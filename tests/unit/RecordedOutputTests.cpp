@@ -209,11 +209,11 @@ const std::vector<Case> cases = {
     { "Default_Block37", stereo, 37, asConstructed, {}, 0xeafd5aca2870c16d },
     { "Default_Block512", stereo, 512, asConstructed, {}, 0x4add96f43aed13c0 },
     { "Default_Block4096", stereo, 4096, asConstructed, {}, 0xdea21f6eefd7d5c3 },
-    { "Busy_Block1", stereo, 1, { busy }, {}, 0x046842ff31ddb7cc },
-    { "Busy_Block37", stereo, 37, { busy }, {}, 0xbb7c88d56b6908f9 },
-    { "Busy_Block512", stereo, 512, { busy }, {}, 0x4b1c7d7d59633782 },
-    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x25a2ab9eb21f1dad },
-    { "Busy_Mono", mono, 512, { busy }, {}, 0x493d46e77d60a6c8 },
+    { "Busy_Block1", stereo, 1, { busy }, {}, 0x141372c5e8e33404 },
+    { "Busy_Block37", stereo, 37, { busy }, {}, 0x6b2eb333f1eee649 },
+    { "Busy_Block512", stereo, 512, { busy }, {}, 0x5267325f56617e3a },
+    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x86ab2708235d2987 },
+    { "Busy_Mono", mono, 512, { busy }, {}, 0x047ffcd826acd866 },
 
     // Every model in every mode, with the default stages; each model also mono, where every mode
     // acts as "Single".
@@ -323,9 +323,9 @@ const std::vector<Case> cases = {
     { "Filter_LowHighCut_Main", stereo, 512, { plainEchoes, filter (1, atMain) }, {}, 0x881bd5abe82c459c },
     { "Filter_Shelves_Main", stereo, 512, { plainEchoes, filter (2, atMain) }, {}, 0x9f20e38bac4224d7 },
     { "Filter_Japanese_Main", stereo, 512, { plainEchoes, filter (3, atMain) }, {}, 0x9a9936cbdd2a9995 },
-    { "Filter_German_Main", stereo, 512, { plainEchoes, filter (4, atMain) }, {}, 0xe440e8c0eff03d0b },
+    { "Filter_German_Main", stereo, 512, { plainEchoes, filter (4, atMain) }, {}, 0x39872bebfe36e2fa },
     { "Filter_LowHighCut_Feedback", stereo, 512, { plainEchoes, filter (1, inFeedback) }, {}, 0x3c4d8edc49ef4cb1 },
-    { "Filter_German_Feedback", stereo, 512, { plainEchoes, filter (4, inFeedback) }, {}, 0xc82a5c26eb0a9ce7 },
+    { "Filter_German_Feedback", stereo, 512, { plainEchoes, filter (4, inFeedback) }, {}, 0x69753edcf9a61c8a },
 
     // The filter's oscillator and envelope follower moving its cutoff.
     { "FilterModulation_Japanese_Main",
@@ -372,8 +372,8 @@ const std::vector<Case> cases = {
     // Each insert effect, before and after the mix.
     { "Effect_LowHighCut_PreMix", stereo, 512, { plainEchoes, effect (1, preMix) }, {}, 0x22e1cda92a1b7d64 },
     { "Effect_Shelves_PostMix", stereo, 512, { plainEchoes, effect (2, postMix) }, {}, 0xbfa33e41a5aeff8b },
-    { "Effect_Phaser_PreMix", stereo, 512, { plainEchoes, effect (3, preMix) }, {}, 0x83497754febe6980 },
-    { "Effect_Phaser_PostMix", stereo, 512, { plainEchoes, effect (3, postMix) }, {}, 0x63119a32693ecc9b },
+    { "Effect_Phaser_PreMix", stereo, 512, { plainEchoes, effect (3, preMix) }, {}, 0xb663c1cf26e7ba31 },
+    { "Effect_Phaser_PostMix", stereo, 512, { plainEchoes, effect (3, postMix) }, {}, 0xc260c096c6617201 },
     { "Effect_Tremolo_PostMix", stereo, 37, { plainEchoes, effect (4, postMix) }, {}, 0xc1a211330c54b9ad },
 
     // Algorithms switched while echoes sound, the oversampling ending with the last switch.
@@ -384,7 +384,7 @@ const std::vector<Case> cases = {
       { { 0.35, { filter (3, atMain), saturation (2), effect (3, preMix) } },
         { 0.7, { filter (4, atMain), saturation (4), effect (4, postMix) } },
         { 1.0, { filter (0, atMain), saturation (0), effect (0, postMix) } } },
-      0x5c72ceb2e52c6f8e },
+      0xe97aaca1d15a8257 },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
     { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x1c90cf80ebd0c545 },

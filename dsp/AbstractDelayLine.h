@@ -20,7 +20,8 @@ public:
     AbstractDelayLine& operator= (const AbstractDelayLine&) = delete;
 
     virtual void prepareToPlay (double newSampleRate, float delaySamples);
-    /** Clears the whole memory (for every line on it), moves the write position to 0, ends a loop. */
+    /** Takes the memory's present length, clears the whole memory (for every line on it), moves the
+        write position to 0, ends a loop. */
     virtual void reset();
     /** Writes the current sample and moves on; inline, as the loops call it for every sample. */
     virtual void writeSample (float x)

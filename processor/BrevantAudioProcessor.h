@@ -32,7 +32,6 @@ class BrevantAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numChannels = 2;
-    static constexpr int delayBufferLength = delayMemoryLength;
     static constexpr int modBufferLength = modulationMemoryLength;
 
     BrevantAudioProcessor();
@@ -175,6 +174,8 @@ private:
     static int ownerIndex (int owner) noexcept { return owner & ((1 << ownerIndexBits) - 1); }
     int newOwner (int index) noexcept;
 
+    /** Sizes the delay memory for the rate; kept when the size stays, its contents cleared later. */
+    void prepareDelayMemory (double sampleRate);
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;
 

@@ -14,8 +14,6 @@ void AbstractDelayLine::prepareToPlay (double newSampleRate, float)
 
 void AbstractDelayLine::reset()
 {
-    // The owner may have resized the memory for another sample rate.
-    length = buffer->getNumSamples();
     // The cleared flag may be stale when the memory was written through a kept pointer.
     buffer->setNotClear();
     buffer->clear();

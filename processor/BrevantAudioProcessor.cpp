@@ -284,12 +284,18 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 void BrevantAudioProcessor::prepareDelayMemory (double sampleRate)
 {
     // Memory for the highest rate would hold four times as much at 48 kHz, and zeroing it would take
-    // most of the time an instance needs to get ready. The lines take the new length on reset.
+    // most of the time an instance needs to get ready.
     const int length = delayMemoryLengthFor (sampleRate);
 
-    for (auto& memory : delayBuffers)
-        if (memory.getNumSamples() != length)
-            memory.setSize (1, length);
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        if (delayBuffers[channel].getNumSamples() == length)
+            continue;
+
+        delayBuffers[channel].setSize (1, length);
+        for (auto* line : delayLines[channel])
+            line->takeMemoryLength();
+    }
 }
 
 void BrevantAudioProcessor::releaseResources()

@@ -174,7 +174,7 @@ private:
     static int ownerIndex (int owner) noexcept { return owner & ((1 << ownerIndexBits) - 1); }
     int newOwner (int index) noexcept;
 
-    /** Sizes the delay memory for the rate; kept when the size stays, its contents cleared later. */
+    /** Sizes the delay memory for the rate (kept when the size stays; the lines clear it). */
     void prepareDelayMemory (double sampleRate);
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;

@@ -167,8 +167,7 @@ float BrevantAudioProcessor::preparationDelaySamples (int channel) const
     // As the delay loop reads it, apart from the oversampler's latency.
     const double rate = getSampleRate();
     const float x = (float) (getDelayTimeSeconds (channel) * rate) - 1.0f - modulationCentreSamples (rate);
-    // The memory, not the line: in preparation it may just have been resized for another rate.
-    const int length = delayBuffers[(size_t) channel].getNumSamples();
+    const int length = delayLines[(size_t) channel][delayLineType]->getLength();
     return limitOrLow (x, 1.0f, (float) length);
 }
 

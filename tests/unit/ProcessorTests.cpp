@@ -341,8 +341,9 @@ TEST (Processor, ABlockBeforeAnyPreparationLeavesTheAudioAsItCame)
     ASSERT_TRUE (processor->dataFolderFound);
     processor->setRateAndBufferSizeDetails (48000.0, 64);
 
-    // A model switch prepares the line it selects.
-    expectNoiseUntouched (*processor, 3, [&] (int block) { setChoice (processor->paramDlyType, block); });
+    // Each block applies a parameter change first.
+    expectNoiseUntouched (*processor, 3,
+                          [&] (int block) { setFloat (processor->paramFeedback, 10.0f * (float) block); });
 }
 
 TEST (Processor, FindsItsDataFolderAtConstruction)

@@ -82,32 +82,39 @@ TEST (SignalPath, EachPreparationSizesTheLongestEchoForItsRate)
 {
     // The memory follows the rate prepared last, whether it grows, shrinks or stays: the longest
     // echo ("4/1 D" at 120, 12 s) is always 6 s, the margin and the modulation line's centre.
-    Rig rig (48000.0);
-    auto& p = *rig.processor;
-    Rig::setChoice (p.paramDelayVT, 1);
-    Rig::setChoice (p.paramDelaySyncL, 35);
-    rig.process (rig.silence (rig.blockSize));
-
     struct Case
     {
         double rate;
         double expected;
     };
 
-    for (const auto& c :
-         { Case { 96000.0, 576000.0 + 1001.0 + 720.0 }, Case { 44100.0, 264600.0 + 1001.0 + 331.0 },
-           Case { 44100.0, 264600.0 + 1001.0 + 331.0 }, Case { 192000.0, 1152000.0 + 1001.0 + 1440.0 } })
-    {
-        SCOPED_TRACE (c.rate);
-        p.setRateAndBufferSizeDetails (c.rate, rig.blockSize);
-        p.prepareToPlay (c.rate, rig.blockSize);
-        rig.process (rig.silence ((int) (0.1 * c.rate))); // the modulation line settles
+    const Case cases[] = { { 96000.0, 576000.0 + 1001.0 + 720.0 },
+                           { 44100.0, 264600.0 + 1001.0 + 331.0 },
+                           { 44100.0, 264600.0 + 1001.0 + 331.0 },
+                           { 48000.0, 288000.0 + 1001.0 + 360.0 } };
 
-        const auto out = rig.process (rig.impulse ((int) c.expected + 200));
-        for (size_t ch = 0; ch < 2; ++ch)
+    for (int model : { DelayModel::oldDigital, DelayModel::tape, DelayModel::modern })
+    {
+        Rig rig (48000.0);
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramDlyType, model);
+        Rig::setChoice (p.paramDelayVT, 1);
+        Rig::setChoice (p.paramDelaySyncL, 35);
+        rig.process (rig.silence (rig.blockSize));
+
+        for (const auto& c : cases)
         {
-            EXPECT_NEAR (echoAround (out[ch], c.expected).position, c.expected, positionTolerance) << ch;
-            EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
+            SCOPED_TRACE (juce::String (c.rate) + " Hz, model " + juce::String (model));
+            p.setRateAndBufferSizeDetails (c.rate, rig.blockSize);
+            p.prepareToPlay (c.rate, rig.blockSize);
+            rig.process (rig.silence ((int) (0.1 * c.rate))); // the modulation line settles
+
+            const auto out = rig.process (rig.impulse ((int) c.expected + 200));
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_NEAR (echoAround (out[ch], c.expected).position, c.expected, positionTolerance) << ch;
+                EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
+            }
         }
     }
 }

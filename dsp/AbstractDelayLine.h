@@ -19,6 +19,9 @@ public:
     AbstractDelayLine (const AbstractDelayLine&) = delete;
     AbstractDelayLine& operator= (const AbstractDelayLine&) = delete;
 
+    /** After the owner resized the memory: takes its new length. Call before prepareToPlay, which
+        limits the delay it is given to the memory. */
+    void takeMemoryLength() noexcept { length = buffer->getNumSamples(); }
     virtual void prepareToPlay (double newSampleRate, float delaySamples);
     /** Clears the whole memory (for every line on it), moves the write position to 0, ends a loop. */
     virtual void reset();

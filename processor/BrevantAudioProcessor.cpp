@@ -39,11 +39,11 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     oversampledBuffer.setSize (numChannels, 2);
     oversampledBuffer.clear();
 
+    // The delay memory is sized by prepareToPlay, for the prepared rate.
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
         auto& memory = delayBuffers[channel];
-        memory.setSize (1, delayBufferLength);
-        memory.clear();
+        memory.setSize (1, 0);
         delayLines[channel].add (new DelayLineZeroFade (&memory, &delayWriteIndex[channel]));
         delayLines[channel].add (new DelayLineLinearFiltRead (&memory, &delayWriteIndex[channel]));
         delayLines[channel].add (new DelayLineThiran1AllpassFade (&memory, &delayWriteIndex[channel]));
@@ -230,6 +230,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     dryBuffer.setSize (numChannels, juce::jmax (0, blockSize));
     preReverbBuffer.setSize (numChannels, juce::jmax (0, blockSize));
     envelope.prepareToPlay (sampleRate);
+    prepareDelayMemory (sampleRate);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -280,8 +281,27 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     parametersChanged = true;
 }
 
+void BrevantAudioProcessor::prepareDelayMemory (double sampleRate)
+{
+    // Memory for the highest rate would hold four times as much at 48 kHz, and zeroing it would take
+    // most of the time an instance needs to get ready.
+    const int length = delayMemoryLengthFor (sampleRate);
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        if (delayBuffers[channel].getNumSamples() == length)
+            continue;
+
+        delayBuffers[channel].setSize (1, length);
+        for (auto* line : delayLines[channel])
+            line->takeMemoryLength();
+    }
+}
+
 void BrevantAudioProcessor::releaseResources()
 {
+    // The delay memory stays until the next preparation: a block that a host sends without one
+    // still finds memory of the size the lines were prepared for.
 }
 
 bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

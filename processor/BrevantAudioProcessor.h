@@ -32,7 +32,6 @@ class BrevantAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numChannels = 2;
-    static constexpr int delayBufferLength = delayMemoryLength;
     static constexpr int modBufferLength = modulationMemoryLength;
 
     BrevantAudioProcessor();
@@ -175,6 +174,8 @@ private:
     static int ownerIndex (int owner) noexcept { return owner & ((1 << ownerIndexBits) - 1); }
     int newOwner (int index) noexcept;
 
+    /** Sizes the delay memory for the rate (kept when the size stays; the lines clear it). */
+    void prepareDelayMemory (double sampleRate);
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;
 
@@ -185,30 +186,71 @@ private:
     /** buffer = buffer × level + other × otherLevel, ramped per sample only while a level moves. */
     static void mixWithRamps (juce::AudioBuffer<float>& buffer, juce::LinearSmoothedValue<float>& level,
                               const juce::AudioBuffer<float>& other, juce::LinearSmoothedValue<float>& otherLevel);
-    void processMonoDelay (float* io, int numSamples);
+    void applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs);
+
+    // The delay loops (ProcessorDelayLoop.cpp).
     /** Calls loop (Line*, Oscillator*), null pointers of the block's delay model and oscillator
         classes, so that a loop can be written once per pair of them. */
     template <typename Loop>
     void withBlockModels (Loop&& loop);
+    DelayLineLinearFiltRead& modulationLine (int channel);
+
+    // Mono: sample by sample.
+    void processMonoDelay (float* io, int numSamples);
     template <typename Line, typename Oscillator>
     void processMonoLoop (Line& line, Oscillator& lfo, float* io, int numSamples);
-    void processStereoDelay (float* left, float* right, int numSamples);
-    /** The wet sample(s) through the filter (at the main location) and the saturation, at twice
-        the rate while oversampling; the oversamplers' histories follow either way. */
+    /** The wet sample through the filter (at the main location) and the saturation, at twice the
+        rate while oversampling; the oversampler's history follows either way. */
     void shapeWetMono (float& x);
     /** Writes the line's input less the feedback, through the expander. */
     template <typename Line>
     void writeInput (Line& line, float input, float feedback, float detectorInput);
-    /** The stereo loop in runs of samples: the lines' reads and the modulation line, the wet
-        samples' shaping, then the feedback and the writes, each over the whole run. */
+
+    // Stereo: in runs of samples, each stage over the whole run before the next.
+    struct FeedbackSettings;
+    struct StereoBlock;
+    void processStereoDelay (float* left, float* right, int numSamples);
     template <typename Line, typename Oscillator>
     void processStereoRuns (Line& lineL, Line& lineR, Oscillator& lfoL, Oscillator& lfoR, float* left, float* right,
                             int numSamples);
-    /** A run of wet samples through the filter (at the main location) and the saturation, at twice
-        the rate while oversampling; the oversamplers' histories follow either way. */
-    void shapeWetRun (float* left, float* right, int n, bool shaping, bool filterIdle);
-    DelayLineLinearFiltRead& modulationLine (int channel);
-    void applyInsertEffect (juce::AudioBuffer<float>& buffer, int numInputs);
+    /** What stays the same over the block: delays, which stages have work, the longest run. */
+    template <typename Line, typename Oscillator>
+    StereoBlock planStereoBlock (Line& lineL, Line& lineR, Oscillator& lfoL, Oscillator& lfoR, int numSamples);
+    FeedbackSettings feedbackSettings() const noexcept;
+    template <typename Oscillator>
+    void planModulationRest (StereoBlock& block, Oscillator& lfoL, Oscillator& lfoR);
+    void planShaping (StereoBlock& block) noexcept;
+    template <typename Line>
+    int runLimitFor (const StereoBlock& block, const Line& lineL, const Line& lineR, int numSamples) const noexcept;
+    /** Stage 1: the main lines' reads (or, frozen, reads and loop steps). */
+    template <typename Line>
+    void readMainLines (Line& lineL, Line& lineR, const StereoBlock& block, float* yL, float* yR, int n);
+    /** Stage 2: the modulation lines take the main lines' outputs and give the wet samples. */
+    template <typename Oscillator>
+    void runModulationLines (Oscillator& lfoL, Oscillator& lfoR, const StereoBlock& block, const float* yL,
+                             const float* yR, float* wetL, float* wetR, int n);
+    /** Stage 3: the wet samples through the filter (at the main location) and the saturation, at
+        twice the rate while oversampling (the oversamplers' histories follow either way), then the
+        dip of a switch. */
+    void shapeWetRun (const StereoBlock& block, float* wetL, float* wetR, int n);
+    /** Stage 4: the feedback and the lines' inputs through the expander. */
+    void feedbackAndInputs (const StereoBlock& block, const float* wetL, const float* wetR, const float* dryL,
+                            const float* dryR, float* inputL, float* inputR, int n);
+    template <int followerAt>
+    void feedbackAndInputsWith (FeedbackSettings settings, const float* wetL, const float* wetR, const float* dryL,
+                                const float* dryR, float* inputL, float* inputR, int n);
+    template <int followerAt>
+    auto filterFollower() noexcept;
+    /** The lines' inputs as the delay mode routes them. */
+    void routeInputs (const FeedbackSettings& settings, float wetL, float dryL, float dryR, float& inL,
+                      float& inR) noexcept;
+    /** Stage 5: the lines' writes (none while frozen). */
+    template <typename Line>
+    void writeMainLines (Line& lineL, Line& lineR, const float* inputL, const float* inputR, int n);
+    /** After the runs: what they skipped, and the lines' denormals. */
+    template <typename Line, typename Oscillator>
+    void finishStereoBlock (Line& lineL, Line& lineR, Oscillator& lfoL, Oscillator& lfoR, const StereoBlock& block,
+                            const float* left, const float* right, int numSamples);
 
     // How far the lines' inputs follow ping-pong routing (0 or 1, ramped between on a mode change).
     juce::LinearSmoothedValue<float> pingPongShare;

@@ -67,6 +67,30 @@ const Texts expectedTexts[numParameters] = {
     { "0.00", "100.00", "0.00", "0.00" },                         // NLPRM3
     { "0.00", "100.00", "0.00", "0.00" },                         // NLPRM4
 };
+
+/** Blocks of noise through the processor, each after beforeBlock (its number): each must come out
+    exactly as it went in. */
+void expectNoiseUntouched (BrevantAudioProcessor& processor, int blocks, const std::function<void (int)>& beforeBlock)
+{
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::Random random (1);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+        const juce::AudioBuffer<float> original (buffer);
+        beforeBlock (block);
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 64 * sizeof (float)), 0)
+                << block;
+    }
+}
 } // namespace
 
 TEST (Processor, ListsItsFortyParametersInHostOrderWithTheirTexts)
@@ -216,7 +240,6 @@ TEST (Processor, StartsWithBothFlagsSetAndAnswersTheHostQueries)
     EXPECT_EQ (processor->getCurrentProgram(), 0);
     EXPECT_EQ (processor->getProgramName (0), "default preset"); // never empty: VST3 validators refuse that
     EXPECT_EQ (processor->getLatencySamples(), 0);
-    EXPECT_EQ (processor->delayBuffers[0].getNumSamples(), 1153001);
     EXPECT_EQ (processor->modBuffers[1].getNumSamples(), 5761);
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (processor.get()) % 32, 0u);
 
@@ -306,19 +329,21 @@ TEST (Processor, LeavesAudioUntouchedWithoutItsDataFolder)
 
     processor->setRateAndBufferSizeDetails (44100.0, 64);
     processor->prepareToPlay (44100.0, 64);
+    expectNoiseUntouched (*processor, 1, [] (int) {});
+}
 
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::Random random (1);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 64; ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+TEST (Processor, ABlockBeforeAnyPreparationLeavesTheAudioAsItCame)
+{
+    // Hosts should prepare first; one that does not must not reach delay memory that is not there.
+    ScratchBaseFolders folders;
+    ScratchBaseFolders::makeDataFolder (folders.appData);
+    auto processor = makeProcessor();
+    ASSERT_TRUE (processor->dataFolderFound);
+    processor->setRateAndBufferSizeDetails (48000.0, 64);
 
-    const juce::AudioBuffer<float> original (buffer);
-    juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
-
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (std::memcmp (buffer.getReadPointer (ch), original.getReadPointer (ch), 64 * sizeof (float)), 0);
+    // Each block applies a parameter change first.
+    expectNoiseUntouched (*processor, 3,
+                          [&] (int block) { setFloat (processor->paramFeedback, 10.0f * (float) block); });
 }
 
 TEST (Processor, FindsItsDataFolderAtConstruction)

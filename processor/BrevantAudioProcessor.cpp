@@ -230,7 +230,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     dryBuffer.setSize (numChannels, juce::jmax (0, blockSize));
     preReverbBuffer.setSize (numChannels, juce::jmax (0, blockSize));
     envelope.prepareToPlay (sampleRate);
-    prepareDelayMemory (sampleRate);
+    prepareDelayMemory();
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -281,18 +281,16 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     parametersChanged = true;
 }
 
-void BrevantAudioProcessor::prepareDelayMemory (double sampleRate)
+void BrevantAudioProcessor::prepareDelayMemory()
 {
-    // Memory for the highest rate would hold four times as much at 48 kHz, and zeroing it would take
-    // most of the time an instance needs to get ready.
-    const int length = delayMemoryLengthFor (sampleRate);
-
+    // Made at the first preparation rather than at construction: a host that only scans the plug-in
+    // never pays for zeroing it.
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        if (delayBuffers[channel].getNumSamples() == length)
+        if (delayBuffers[channel].getNumSamples() == delayMemoryLength)
             continue;
 
-        delayBuffers[channel].setSize (1, length);
+        delayBuffers[channel].setSize (1, delayMemoryLength);
         for (auto* line : delayLines[channel])
             line->takeMemoryLength();
     }

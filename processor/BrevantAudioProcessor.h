@@ -174,8 +174,8 @@ private:
     static int ownerIndex (int owner) noexcept { return owner & ((1 << ownerIndexBits) - 1); }
     int newOwner (int index) noexcept;
 
-    /** Sizes the delay memory for the rate (kept when the size stays; the lines clear it). */
-    void prepareDelayMemory (double sampleRate);
+    /** Makes the delay memory at the first preparation (the same size at every rate; the lines clear it). */
+    void prepareDelayMemory();
     /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
     float preparationDelaySamples (int channel) const;
 

@@ -49,9 +49,9 @@ TEST (SignalPath, AnImpulseReturnsAtTheSetDelay)
         { 48000.0, 2, 1, 100.0, 13, 11999.0 },    // "BPM" 1/8 at 120: 0.25 s
         { 44100.0, 2, 1, 100.0, 21, 14699.0 },    // "BPM" 1/4 T at 120: 1/3 s
         { 48000.0, 2, 0, 6000.0, 22, 287999.0 },  // the longest set time
-        // "BPM" 4/1 D at 120, 12 s: the longest echo, 6 s and the memory's margin of 1,001 samples
-        { 48000.0, 2, 1, 100.0, 35, 288000.0 + 1001.0 + 360.0 },
-        { 44100.0, 2, 1, 100.0, 35, 264600.0 + 1001.0 + 331.0 },
+        // "BPM" 4/1 D at 120, 12 s: synced times beyond 6 s reach as far as the memory holds
+        { 44100.0, 0, 1, 100.0, 35, 529199.0 },
+        { 44100.0, 2, 1, 100.0, 35, 529199.0 },
     };
 
     for (const auto& c : cases)
@@ -74,47 +74,6 @@ TEST (SignalPath, AnImpulseReturnsAtTheSetDelay)
             EXPECT_NEAR (echo.position, c.expected, positionTolerance) << ch;
             EXPECT_NEAR (echo.amplitude, 1.0, 1e-4) << ch;
             EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
-        }
-    }
-}
-
-TEST (SignalPath, EachPreparationSizesTheLongestEchoForItsRate)
-{
-    // The memory follows the rate prepared last, whether it grows, shrinks or stays: the longest
-    // echo ("4/1 D" at 120, 12 s) is always 6 s, the margin and the modulation line's centre.
-    struct Case
-    {
-        double rate;
-        double expected;
-    };
-
-    const Case cases[] = { { 96000.0, 576000.0 + 1001.0 + 720.0 },
-                           { 44100.0, 264600.0 + 1001.0 + 331.0 },
-                           { 44100.0, 264600.0 + 1001.0 + 331.0 },
-                           { 48000.0, 288000.0 + 1001.0 + 360.0 } };
-
-    for (int model : { DelayModel::oldDigital, DelayModel::tape, DelayModel::modern })
-    {
-        Rig rig (48000.0);
-        auto& p = *rig.processor;
-        Rig::setChoice (p.paramDlyType, model);
-        Rig::setChoice (p.paramDelayVT, 1);
-        Rig::setChoice (p.paramDelaySyncL, 35);
-        rig.process (rig.silence (rig.blockSize));
-
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (juce::String (c.rate) + " Hz, model " + juce::String (model));
-            p.setRateAndBufferSizeDetails (c.rate, rig.blockSize);
-            p.prepareToPlay (c.rate, rig.blockSize);
-            rig.process (rig.silence ((int) (0.1 * c.rate))); // the modulation line settles
-
-            const auto out = rig.process (rig.impulse ((int) c.expected + 200));
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                EXPECT_NEAR (echoAround (out[ch], c.expected).position, c.expected, positionTolerance) << ch;
-                EXPECT_LT (largestElsewhere (out[ch], { c.expected }), 1e-5f) << ch;
-            }
         }
     }
 }

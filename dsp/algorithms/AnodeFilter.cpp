@@ -74,14 +74,7 @@ void AnodeFilter::updateParameters (const float* delivered)
 
     modulation = m;
 
-    // The modulation calls this every eighth sample: the cutoff's normalised value, which costs a
-    // logarithm, is read only when its setting changed.
-    const double hz = cutoff->value.load();
-    if (hz != cutoffHz)
-    {
-        cutoffHz = hz;
-        cutoffRamp.setTarget (cutoff->getValue(), settingRampSamples (rate));
-    }
+    cutoffRamp.follow (*cutoff, settingRampSamples (rate));
 
     smoothing = cutoffRamp.isMoving();
     setCoefficients();

@@ -37,7 +37,6 @@ private:
 
     // Cutoff moves glide on the parameter's normalised (logarithmic) scale.
     SettingRamp cutoffRamp;
-    double cutoffHz = -1.0;                    // the cutoff setting the ramp aims at
     float modulation = 0.0f;                   // the filter slot's last delivery
     float logLowest = 0.0f, logHighest = 0.0f; // of the cutoff's range
     float resonanceSet = -1.0f;                // the resonance R2 belongs to

@@ -68,21 +68,8 @@ void DualLPHPFilter::updateParameters (const float* delivered)
 
     modulation = m;
     const int rampLength = settingRampSamples (getSampleRate());
-    // The modulation calls this every eighth sample: the cutoffs' normalised values, which cost a
-    // logarithm each, are read only when their settings changed.
-    const double lowHz = lowCut->value.load();
-    if (lowHz != lowCutHz)
-    {
-        lowCutHz = lowHz;
-        lowCutRamp.setTarget (lowCut->getValue(), rampLength);
-    }
-
-    const double highHz = highCut->value.load();
-    if (highHz != highCutHz)
-    {
-        highCutHz = highHz;
-        highCutRamp.setTarget (highCut->getValue(), rampLength);
-    }
+    lowCutRamp.follow (*lowCut, rampLength);
+    highCutRamp.follow (*highCut, rampLength);
 
     setCutoffs();
 
@@ -105,7 +92,8 @@ void DualLPHPFilter::setCutoffs() noexcept
 {
     const double rate = getSampleRate();
     // At rest the low cut is taken in Hz as set; on the move from the ramp's normalised position.
-    const double low = lowCutRamp.isMoving() ? lowCut->convertFrom0to1 (lowCutRamp.getCurrent()) : lowCutHz;
+    const double low =
+        lowCutRamp.isMoving() ? lowCut->convertFrom0to1 (lowCutRamp.getCurrent()) : lowCutRamp.followedSetting();
     const float fLow = limitCutoff (low, rate);
     const float fHigh = limitCutoff (highCut->convertFrom0to1 (highCutRamp.getCurrent() + modulation), rate);
 

@@ -56,8 +56,6 @@ private:
     SettingRamp lowCutRamp, highCutRamp;
     StructureFade slopeFade;
     int fadingSlope = twelveDbPerOctave;
-    double lowCutHz = -1.0;  // the low cut setting the ramp aims at
-    double highCutHz = -1.0; // the high cut setting the ramp aims at
     float lowCutSet = -1.0f; // the cutoffs the filters were last given
     float highCutSet = -1.0f;
     float modulation = 0.0f; // the filter slot's last delivery

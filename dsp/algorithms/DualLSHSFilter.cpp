@@ -72,14 +72,7 @@ void DualLSHSFilter::updateParameters (const float* delivered)
     modulation = m;
     const int rampLength = settingRampSamples (getSampleRate());
     lowFreqRamp.setTarget (lowFreq->getValue(), rampLength);
-    // The modulation calls this every eighth sample: the high frequency's normalised value, which
-    // costs a logarithm, is read only when its setting changed.
-    const double highHz = highFreq->value.load();
-    if (highHz != highFreqHz)
-    {
-        highFreqHz = highHz;
-        highFreqRamp.setTarget (highFreq->getValue(), rampLength);
-    }
+    highFreqRamp.follow (*highFreq, rampLength);
 
     setFilters();
     smoothing = lowFreqRamp.isMoving() || highFreqRamp.isMoving();
@@ -90,7 +83,8 @@ void DualLSHSFilter::setFilters() noexcept
     const double rate = getSampleRate();
     const float fLow = limitCutoff (lowFreq->convertFrom0to1 (lowFreqRamp.getCurrent() + modulation), rate);
     // At rest the high frequency is taken in Hz as set; on the move from the ramp's normalised position.
-    const double high = highFreqRamp.isMoving() ? highFreq->convertFrom0to1 (highFreqRamp.getCurrent()) : highFreqHz;
+    const double high = highFreqRamp.isMoving() ? highFreq->convertFrom0to1 (highFreqRamp.getCurrent())
+                                                : highFreqRamp.followedSetting();
     const float fHigh = limitCutoff (high, rate);
     const float gLow = juce::Decibels::decibelsToGain (lowGain->value.load(), silenceDb);
     const float gHigh = juce::Decibels::decibelsToGain (highGain->value.load(), silenceDb);

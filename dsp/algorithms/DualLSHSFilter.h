@@ -39,7 +39,6 @@ private:
 
     // Frequency moves glide on the parameters' normalised (logarithmic) scale.
     SettingRamp lowFreqRamp, highFreqRamp;
-    double highFreqHz = -1.0; // the high frequency setting the ramp aims at
 
     /** What a shelf pair was last given. */
     struct ShelfSetting

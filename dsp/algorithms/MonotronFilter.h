@@ -49,7 +49,6 @@ private:
 
     // Cutoff moves glide on the parameter's normalised (logarithmic) scale.
     SettingRamp cutoffRamp;
-    double cutoffHz = -1.0;  // the cutoff setting the ramp aims at
     float modulation = 0.0f; // the filter slot's last delivery
     bool smoothing = false;  // the ramp runs
 };

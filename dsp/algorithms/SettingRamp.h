@@ -40,6 +40,23 @@ public:
         return remaining > 0;
     }
 
+    /** Aims at a setting's normalised value, read only when the setting's own value differs from
+        the one last aimed at: the normalised value of a frequency costs a logarithm, and the
+        modulation asks every eighth sample. */
+    template <typename Setting>
+    void follow (const Setting& setting, int lengthInSamples) noexcept
+    {
+        const double value = setting.value.load();
+        if (value != followed)
+        {
+            followed = value;
+            setTarget (setting.getValue(), lengthInSamples);
+        }
+    }
+
+    /** The setting's own value that follow last aimed at (negative before the first). */
+    double followedSetting() const noexcept { return followed; }
+
     bool isMoving() const noexcept { return remaining > 0; }
 
     /** Where the ramp stands. */
@@ -63,6 +80,7 @@ public:
 
 private:
     float current = 0.0f, destination = 0.0f, increment = 0.0f;
+    double followed = -1.0;
     int remaining = 0;
     bool started = false;
 };

@@ -115,16 +115,7 @@ void BitcrusherEffect::processStereoSample (float& left, float& right)
         latchedRight = right;
     }
 
-    if (tone.isMoving())
-    {
-        tone.step (toneFilters);
-        left = tone.process (toneFilters, 0, latchedLeft);
-        right = tone.process (toneFilters, 1, latchedRight);
-        return;
-    }
-
-    left = toneFilters[0].processSample (latchedLeft);
-    right = toneFilters[1].processSample (latchedRight);
+    tone.processStereo (toneFilters, latchedLeft, latchedRight, left, right);
 }
 
 void BitcrusherEffect::processStereoBlock (float* left, float* right, int n)
@@ -151,14 +142,7 @@ void BitcrusherEffect::processMonoSample (float& sample)
     if (holdDue())
         latchedLeft = sample;
 
-    if (tone.isMoving())
-    {
-        tone.step (toneFilters);
-        sample = tone.process (toneFilters, 0, latchedLeft);
-        return;
-    }
-
-    sample = toneFilters[0].processSample (latchedLeft);
+    sample = tone.processMono (toneFilters, latchedLeft);
 }
 
 void BitcrusherEffect::processEndOfBlock()

@@ -24,11 +24,55 @@ public:
         updateMoving();
     }
 
-    /** True while the tone glides or fades: step, then process, belong to each sample instead of
-        the filters' own processSample. Both are out of line, so that the per-sample path at rest
-        stays as small as it was. */
-    bool isMoving() const noexcept { return moving; }
+    /** A stereo sample through the tone: the filters alone at rest; while the tone glides or fades,
+        step, then process, instead. Both are out of line, so that the per-sample path at rest stays
+        as small as it was. */
+    void processStereo (Filters& filters, float inLeft, float inRight, float& left, float& right) noexcept
+    {
+        if (moving)
+        {
+            step (filters);
+            left = process (filters, 0, inLeft);
+            right = process (filters, 1, inRight);
+            return;
+        }
 
+        left = filters[0].processSample (inLeft);
+        right = filters[1].processSample (inRight);
+    }
+
+    /** A mono sample through the tone (the first channel's filter). */
+    float processMono (Filters& filters, float x) noexcept
+    {
+        if (moving)
+        {
+            step (filters);
+            return process (filters, 0, x);
+        }
+
+        return filters[0].processSample (x);
+    }
+
+    /** The filter type and cutoff of a tone. */
+    static void rule (float tone, double sampleRate, int& type, float& hz) noexcept
+    {
+        if (tone > 0.5f)
+        {
+            const float x = 2.0f * tone - 1.0f;
+            type = OnePoleTPTFilter::highPass;
+            hz = x * x * x * 7980.0f + 20.0f;
+        }
+        else
+        {
+            const float x = 2.0f * tone;
+            type = OnePoleTPTFilter::lowPass;
+            hz = x * x * x * 19900.0f + 100.0f;
+        }
+
+        hz = limitCutoff (hz, sampleRate);
+    }
+
+private:
     /** One sample of the glide and of the fade. */
     [[gnu::noinline]] void step (Filters& filters) noexcept
     {
@@ -62,26 +106,6 @@ public:
         return StructureFade::mix (leaving, filter.processSample (x), share);
     }
 
-    /** The filter type and cutoff of a tone. */
-    static void rule (float tone, double sampleRate, int& type, float& hz) noexcept
-    {
-        if (tone > 0.5f)
-        {
-            const float x = 2.0f * tone - 1.0f;
-            type = OnePoleTPTFilter::highPass;
-            hz = x * x * x * 7980.0f + 20.0f;
-        }
-        else
-        {
-            const float x = 2.0f * tone;
-            type = OnePoleTPTFilter::lowPass;
-            hz = x * x * x * 19900.0f + 100.0f;
-        }
-
-        hz = limitCutoff (hz, sampleRate);
-    }
-
-private:
     // Once more after the fade's last sample, which clears the share.
     void updateMoving() noexcept { moving = ramp.isMoving() || fade.isActive() || share >= 0.0f; }
 

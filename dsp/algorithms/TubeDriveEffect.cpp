@@ -120,16 +120,7 @@ void TubeDriveEffect::processStereoSample (float& left, float& right)
     const float stageLeft = processStage (stages[0], left, gi, go);
     const float stageRight = processStage (stages[1], right, gi, go);
 
-    if (tone.isMoving())
-    {
-        tone.step (toneFilters);
-        left = tone.process (toneFilters, 0, stageLeft);
-        right = tone.process (toneFilters, 1, stageRight);
-        return;
-    }
-
-    left = toneFilters[0].processSample (stageLeft);
-    right = toneFilters[1].processSample (stageRight);
+    tone.processStereo (toneFilters, stageLeft, stageRight, left, right);
 }
 
 void TubeDriveEffect::processStereoBlock (float* left, float* right, int n)
@@ -145,14 +136,7 @@ void TubeDriveEffect::processMonoSample (float& sample)
     const float go = outputGain.getNextValue();
     const float stage = processStage (stages[0], sample, gi, go);
 
-    if (tone.isMoving())
-    {
-        tone.step (toneFilters);
-        sample = tone.process (toneFilters, 0, stage);
-        return;
-    }
-
-    sample = toneFilters[0].processSample (stage);
+    sample = tone.processMono (toneFilters, stage);
 }
 
 void TubeDriveEffect::processEndOfBlock()

@@ -72,16 +72,6 @@ public:
             && envelopeAmountRamp.getTargetValue() == 0.0f && modulationSmoother.getState() == 0.0f;
     }
 
-    /** Takes the detector input of each idle sample: with the envelope's weight at 0 the follower
-        does not listen. */
-    struct IdleFollower
-    {
-        void detector (float) noexcept {}
-    };
-
-    /** The follower for a run of idle samples. */
-    IdleFollower idleFollower() noexcept { return {}; }
-
     void finishIdle (int n) noexcept
     {
         followerBehind = true;

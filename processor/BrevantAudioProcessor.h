@@ -236,11 +236,9 @@ private:
     /** Stage 4: the feedback and the lines' inputs through the expander. */
     void feedbackAndInputs (const StereoBlock& block, const float* wetL, const float* wetR, const float* dryL,
                             const float* dryR, float* inputL, float* inputR, int n);
-    template <int followerAt>
+    template <bool filterOnFeedback>
     void feedbackAndInputsWith (FeedbackSettings settings, const float* wetL, const float* wetR, const float* dryL,
                                 const float* dryR, float* inputL, float* inputR, int n);
-    template <int followerAt>
-    auto filterFollower() noexcept;
     /** The lines' inputs as the delay mode routes them. */
     void routeInputs (const FeedbackSettings& settings, float wetL, float dryL, float dryR, float& inL,
                       float& inR) noexcept;

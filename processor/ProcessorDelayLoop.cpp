@@ -53,19 +53,6 @@ forcedinline float modulationDelay (float oscillator, float centre, float length
     return limitOrLow ((oscillator + 1.0f) * centre, 1.0f, length);
 }
 
-// Where an idle filter modulation's follower listens in the loop, when it is idle.
-enum FilterFollower
-{
-    busy, // the filter slot runs in full, or not in the loop
-    idleAtMain,
-    idleInFeedback
-};
-
-/** Stands in for an idle follower where none listens. */
-struct NoFollower
-{
-    void detector (float) noexcept {}
-};
 } // namespace
 
 /** The feedback stage's settings for a block, held by value in its loop so that they stay in registers. */
@@ -78,7 +65,7 @@ struct BrevantAudioProcessor::FeedbackSettings
     bool pingPong;
     bool ramping; // the feedback amounts move; otherwise the steady ones hold for the block
     float ownL, ownR, crossL, crossR;
-    bool filterInFeedback;
+    bool filterInFeedback; // the filter slot runs on the feedback, sample by sample
 };
 
 /** What the stereo loop decides once per block. */
@@ -94,7 +81,7 @@ struct BrevantAudioProcessor::StereoBlock
     bool shaping;             // a slot or the oversampling works on the wet samples
     bool filterIdle;          // the filter's modulation has nothing to do
     bool dipping;             // the wet signal dips for a switch of the oversampling
-    int filterFollowerAt;     // a FilterFollower
+    bool filterSkipped;       // the filter slot does not run this block: finishIdle counts its samples
     FeedbackSettings feedback;
     int runLimit;
 };
@@ -304,15 +291,13 @@ void BrevantAudioProcessor::planModulationRest (StereoBlock& block, Oscillator& 
 void BrevantAudioProcessor::planShaping (StereoBlock& block) noexcept
 {
     // Pass-through: the wet samples stay as they are, the oversamplers' histories are brought up to
-    // date at the end, and an idle filter modulation only has its follower listen.
+    // date at the end, and a filter passing through with an idle modulation is not run at all.
     block.shaping = oversamplingOn || ! filterSlot.isPassingThrough() || ! saturationSlot.isPassingThrough();
     block.filterIdle = filterSlot.isModulationIdle();
 
-    block.filterFollowerAt = busy;
-    if (filterInFeedback && block.filterIdle && filterSlot.isPassingThrough())
-        block.filterFollowerAt = idleInFeedback;
-    else if (! filterInFeedback && ! block.shaping && block.filterIdle)
-        block.filterFollowerAt = idleAtMain;
+    const bool idleInFeedback = filterInFeedback && block.filterIdle && filterSlot.isPassingThrough();
+    block.filterSkipped = idleInFeedback || (! filterInFeedback && ! block.shaping && block.filterIdle);
+    block.feedback.filterInFeedback = filterInFeedback && ! idleInFeedback;
 }
 
 template <typename Line>
@@ -439,15 +424,6 @@ forcedinline void BrevantAudioProcessor::shapeWetRun (const StereoBlock& block, 
         switchDip.apply (wetL, wetR, n);
 }
 
-template <int followerAt>
-auto BrevantAudioProcessor::filterFollower() noexcept
-{
-    if constexpr (followerAt == busy)
-        return NoFollower();
-    else
-        return filterSlot.idleFollower();
-}
-
 forcedinline void BrevantAudioProcessor::routeInputs (const FeedbackSettings& s, float wetL, float dryL, float dryR,
                                                       float& inL, float& inR) noexcept
 {
@@ -470,15 +446,14 @@ forcedinline void BrevantAudioProcessor::routeInputs (const FeedbackSettings& s,
     }
 }
 
-template <int followerAt>
+template <bool filterOnFeedback>
 forcedinline void BrevantAudioProcessor::feedbackAndInputsWith (const FeedbackSettings s, const float* wetL,
                                                                 const float* wetR, const float* dryL, const float* dryR,
                                                                 float* inputL, float* inputR, int n)
 {
-    // The followers step with their states in locals (registers): the expander's detector once per
-    // line written, an idle filter modulation's once per sample.
+    // The settings by value, and the expander's detector with its states in locals: all in registers.
+    // The detector steps once per line written.
     EnvelopeFollower::Stepper expander (envelope);
-    auto follower = filterFollower<followerAt>();
 
     for (int i = 0; i < n; ++i)
     {
@@ -497,11 +472,7 @@ forcedinline void BrevantAudioProcessor::feedbackAndInputsWith (const FeedbackSe
         float fbL = xR * cL + xL * oL;
         float fbR = xR * oR + xL * cR;
 
-        if constexpr (followerAt == idleInFeedback)
-            follower.detector ((fbL + fbR) * 0.5f);
-        else if constexpr (followerAt == idleAtMain)
-            follower.detector ((xL + xR) * 0.5f);
-        else if (s.filterInFeedback)
+        if constexpr (filterOnFeedback)
             filterSlot.processStereoSample (fbL, fbR);
 
         if (s.frozen)
@@ -529,17 +500,11 @@ forcedinline void BrevantAudioProcessor::feedbackAndInputs (const StereoBlock& b
                                                             const float* wetR, const float* dryL, const float* dryR,
                                                             float* inputL, float* inputR, int n)
 {
-    // With the follower an idle filter modulation needs, if any.
-    switch (block.filterFollowerAt)
-    {
-        case idleInFeedback:
-            feedbackAndInputsWith<idleInFeedback> (block.feedback, wetL, wetR, dryL, dryR, inputL, inputR, n);
-            break;
-        case idleAtMain:
-            feedbackAndInputsWith<idleAtMain> (block.feedback, wetL, wetR, dryL, dryR, inputL, inputR, n);
-            break;
-        default: feedbackAndInputsWith<busy> (block.feedback, wetL, wetR, dryL, dryR, inputL, inputR, n); break;
-    }
+    // One loop with the filter slot on the feedback and one without, chosen once per run.
+    if (block.feedback.filterInFeedback)
+        feedbackAndInputsWith<true> (block.feedback, wetL, wetR, dryL, dryR, inputL, inputR, n);
+    else
+        feedbackAndInputsWith<false> (block.feedback, wetL, wetR, dryL, dryR, inputL, inputR, n);
 }
 
 template <typename Line>
@@ -611,7 +576,7 @@ void BrevantAudioProcessor::finishStereoBlock (Line& lineL, Line& lineR, Oscilla
             lfoR.skipSilent (numSamples);
         }
 
-    if (block.filterFollowerAt != busy)
+    if (block.filterSkipped)
         filterSlot.finishIdle (numSamples);
 
     if (! block.shaping)

@@ -48,10 +48,8 @@ public:
             updateCoefficients();
         }
 
-        v = (x - s) * G;
-        lp = v + s;
+        lp = lowPassStep (x, G, s, v, s);
         hp = x - lp;
-        s = lp + v;
         ap = lp - hp;
         return *output;
     }
@@ -68,7 +66,7 @@ public:
             updateCoefficients();
         }
 
-        lp = lowPassStep (x, s, v, s);
+        lp = lowPassStep (x, G, s, v, s);
         return lp;
     }
 
@@ -83,20 +81,21 @@ public:
             return std::numeric_limits<float>::quiet_NaN();
 
         float step, next;
-        const float out = lowPassStep (x, s, step, next);
+        const float out = lowPassStep (x, G, s, step, next);
         return next == s ? out : std::numeric_limits<float>::quiet_NaN();
     }
 
-private:
-    /** The low-pass step from state `from`: returns the output, sets the step's v and the next state. */
-    float lowPassStep (float x, float from, float& step, float& next) const noexcept
+    /** The low-pass step with coefficient G = g / (1 + g) from state `from`: returns the output, sets
+        the step's v and the next state. For filters that keep their own coefficient and state. */
+    static float lowPassStep (float x, float coefficient, float from, float& step, float& next) noexcept
     {
-        step = (x - from) * G;
+        step = (x - from) * coefficient;
         const float out = step + from;
         next = out + step;
         return out;
     }
 
+private:
     void updateCoefficients() noexcept;
 
     double sampleRate = 44100.0;

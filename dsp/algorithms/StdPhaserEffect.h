@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AbstractEffect.h"
+#include "dsp/OnePoleTPTFilter.h"
 #include "dsp/SimpleTriangleLFO.h"
 #include "parameters/CustomAudioParameterDoubleLog.h"
 #include "parameters/CustomAudioParameterFloat.h"
@@ -30,9 +31,8 @@ private:
 
         float process (float x) noexcept
         {
-            const float v = (x - s) * G;
-            const float lowPass = v + s;
-            s = lowPass + v;
+            float v;
+            const float lowPass = OnePoleTPTFilter::lowPassStep (x, G, s, v, s);
             return lowPass - (x - lowPass);
         }
     };

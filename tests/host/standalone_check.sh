@@ -23,11 +23,9 @@ while [ "$out" != / ] && [ ! -f "$out/CMakeCache.txt" ]; do out=$(dirname "$out"
 
 home=$(mktemp -d)
 pid=
+source "$(dirname "$0")/quit_or_kill.sh"
 stop() {
-    if [ -n "$pid" ]; then
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    fi
+    [ -n "$pid" ] && quit_or_kill "$pid" "the Standalone"
     pid=
 }
 trap 'stop; rm -rf "$home"' EXIT

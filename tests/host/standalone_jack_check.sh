@@ -13,9 +13,10 @@ home=$(mktemp -d)
 export JACK_DEFAULT_SERVER="quorvane-test-$$"
 pid=""
 jack=""
+source "$(dirname "$0")/quit_or_kill.sh"
 cleanup() {
-    [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-    [ -n "$jack" ] && { kill "$jack" 2>/dev/null || true; wait "$jack" 2>/dev/null || true; }
+    [ -n "$pid" ] && quit_or_kill "$pid" "the Standalone"
+    [ -n "$jack" ] && quit_or_kill "$jack" "jackd"
     rm -rf "$home"
 }
 trap cleanup EXIT

@@ -112,6 +112,9 @@ void AbstractDelayLine::continueLoopFrom (const AbstractDelayLine& other) noexce
 {
     loopStart = other.loopStart;
     loopLength = other.loopLength;
+    resumeLoopLength = other.resumeLoopLength;
+    resumeLength = other.resumeLength;
+    resumeRemaining = other.resumeRemaining;
 }
 
 float AbstractDelayLine::loopedSample (int delay, int w) const noexcept

@@ -44,6 +44,11 @@ public:
     virtual float readSample (float delaySamples) = 0;
     virtual void setSlewFrequency (float hz);
     virtual void flushDenormals();
+    /** The delay the line reads at now, for a model taking over from this one. */
+    virtual float readingDelay() const noexcept = 0;
+    /** Samples that the owner takes off every delay it asks for (the oversampler's latency). A
+        model that smooths its delay keeps them out of the smoothing. */
+    virtual void setLatencyCompensation (float) {}
 
     /** n writeSample calls. */
     void writeRun (const float* x, int n) noexcept
@@ -68,7 +73,8 @@ public:
     int getWritePosition() const noexcept { return *writeIndex; }
 
     /** Takes over the loop of another line on the same memory, so a model selected while frozen
-        continues the loop that is playing (and one selected while not frozen starts none). */
+        continues the loop that is playing (and one selected while not frozen starts none), and one
+        selected as writing resumes after a loop goes on fading in. */
     void continueLoopFrom (const AbstractDelayLine& other) noexcept;
 
     /** Blends a sample near the loop's seam with the audio that preceded the loop: over the 1000
@@ -80,6 +86,7 @@ public:
 
     juce::String getName() const { return name; }
     int getLength() const noexcept { return length; }
+    double getSampleRate() const noexcept { return sampleRate; }
     bool isLooping() const noexcept { return loopStart != notLooping; }
 
 protected:

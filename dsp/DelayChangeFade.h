@@ -45,6 +45,9 @@ public:
         return (1.0f - g) * oldTap + g * newTap;
     }
 
+    /** Taken from 1/30 in single precision: 1,470 samples at 44.1 kHz. */
+    static double fadeSeconds() noexcept { return (double) (1.0f / fadesPerSecond); }
+
     float getOldDelay() const noexcept { return oldDelay; }
     float getNewDelay() const noexcept { return newDelay; }
 
@@ -56,9 +59,6 @@ private:
     {
         return delaySamples < newDelay || delaySamples > newDelay;
     }
-
-    // Taken from 1/30 in single precision: 1,470 samples at 44.1 kHz.
-    static double fadeSeconds() noexcept { return (double) (1.0f / fadesPerSecond); }
 
     juce::LinearSmoothedValue<float> fade;
     double sampleRate = 44100.0;

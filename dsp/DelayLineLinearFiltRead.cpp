@@ -1,5 +1,6 @@
 #include "dsp/DelayLineLinearFiltRead.h"
 
+#include "dsp/DelayChangeFade.h"
 #include "dsp/Limit.h"
 
 DelayLineLinearFiltRead::DelayLineLinearFiltRead (juce::AudioBuffer<float>* buffer_, int* writeIndex_)
@@ -14,7 +15,16 @@ void DelayLineLinearFiltRead::prepareToPlay (double newSampleRate, float delaySa
 {
     sampleRate = newSampleRate;
     slewFilter.prepareToPlay (newSampleRate);
-    slewFilter.setState (delaySamples); // the first read is exactly at the prepared delay
+    if (newSampleRate > 0.0)
+        latencyGlide.reset (newSampleRate, DelayChangeFade::fadeSeconds());
+    // The first read is exactly at the prepared delay.
+    latencyGlide.setCurrentAndTargetValue (latencyGlide.getTargetValue());
+    slewFilter.setState (delaySamples + latencyGlide.getTargetValue());
+}
+
+void DelayLineLinearFiltRead::setLatencyCompensation (float samples)
+{
+    latencyGlide.setTargetValue (samples);
 }
 
 void DelayLineLinearFiltRead::setSlewFrequency (float hz)

@@ -16,31 +16,46 @@ public:
     void prepareToPlay (double newSampleRate, float delaySamples) override;
     float readSample (float delaySamples) override
     {
+        // The latency comes and goes in its own short glide, whatever the slew: through the
+        // smoother a slow slew would leave the echo late for seconds.
+        const float latency = latencyGlide.getNextValue();
+
         // A non-finite request would poison the smoother for good: hold the current delay instead.
-        const float request = std::isfinite (delaySamples) ? delaySamples : slewFilter.getState();
+        const float request =
+            std::isfinite (delaySamples) ? delaySamples + latencyGlide.getTargetValue() : slewFilter.getState();
         float smoothed = slewFilter.processLowPassSample (request); // the smoother is always a low-pass
 
         // One test for the usual case, a delay within the memory (which NaN and infinities fail too).
-        if (! (smoothed >= 0.0f && smoothed <= (float) length))
+        float position = smoothed - latency;
+        if (! (position >= 0.0f && position <= (float) length))
         {
             if (! std::isfinite (smoothed))
             {
                 smoothed = std::isfinite (request) ? request : 0.0f;
                 slewFilter.setState (smoothed);
+                position = smoothed - latency;
             }
 
-            smoothed = juce::jlimit (0.0f, (float) length, smoothed);
+            position = juce::jlimit (0.0f, (float) length, position);
         }
 
-        return readAt (smoothed);
+        return readAt (position);
     }
+
+    float readingDelay() const noexcept override { return slewFilter.getState() - latencyGlide.getCurrentValue(); }
+    void setLatencyCompensation (float samples) override;
 
     /** The delay every further readSample (delaySamples) reads at when the smoother has come to rest
         there, so that a block can skip its steps; NaN while it still moves. */
     float settledDelay (float delaySamples) const noexcept
     {
-        const float d = slewFilter.settledLowPassOutput (delaySamples);
-        return d >= 0.0f && d <= (float) length ? d : std::numeric_limits<float>::quiet_NaN();
+        constexpr float moving = std::numeric_limits<float>::quiet_NaN();
+        if (latencyGlide.isSmoothing())
+            return moving;
+
+        const float latency = latencyGlide.getTargetValue();
+        const float d = slewFilter.settledLowPassOutput (delaySamples + latency) - latency;
+        return d >= 0.0f && d <= (float) length ? d : moving;
     }
 
     /** True when the smoother rests at this delay (settledDelay), so that reads need no step. */
@@ -95,9 +110,17 @@ public:
 
     /** The shortest delay the next reads at delaySamples may take (the smoother never overshoots),
         for a run of reads made before the run's writes. */
-    float shortestDelay (float delaySamples) const noexcept { return juce::jmin (slewFilter.getState(), delaySamples); }
+    float shortestDelay (float delaySamples) const noexcept
+    {
+        const float latency = juce::jmax (latencyGlide.getCurrentValue(), latencyGlide.getTargetValue());
+        return juce::jmin (slewFilter.getState() - latency, delaySamples);
+    }
 
-    float longestDelay (float delaySamples) const noexcept { return juce::jmax (slewFilter.getState(), delaySamples); }
+    float longestDelay (float delaySamples) const noexcept
+    {
+        const float latency = juce::jmin (latencyGlide.getCurrentValue(), latencyGlide.getTargetValue());
+        return juce::jmax (slewFilter.getState() - latency, delaySamples);
+    }
     /** Cutoff of the delay-time smoothing, limited to 0.1 Hz ... half the sample rate. */
     void setSlewFrequency (float hz) override;
 
@@ -116,4 +139,6 @@ private:
     }
 
     OnePoleTPTFilter slewFilter;
+    // The latency taken off the smoothed delay; it glides over the fading models' fade time.
+    juce::LinearSmoothedValue<float> latencyGlide;
 };

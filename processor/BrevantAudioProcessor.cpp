@@ -232,6 +232,12 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     envelope.prepareToPlay (sampleRate);
     prepareDelayMemory();
 
+    // The path first: the lines are prepared for the delay it reads, latency included.
+    filterSlot.prepareToPlay (sampleRate, blockSize);
+    effectSlot.prepareToPlay (sampleRate, blockSize);
+    saturationSlot.prepareToPlay (sampleRate, blockSize);
+    startOnRequestedPath();
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto c = (size_t) channel;
@@ -261,12 +267,6 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
             crossFeedback[c].reset (sampleRate, rampSeconds);
         }
     }
-
-    // Preparing them once per channel, as the channels are walked, would change nothing more.
-    filterSlot.prepareToPlay (sampleRate, blockSize);
-    effectSlot.prepareToPlay (sampleRate, blockSize);
-    saturationSlot.prepareToPlay (sampleRate, blockSize);
-    startOnRequestedPath();
 
     // Room for a block at twice the rate: the loop shapes its wet samples in runs.
     oversampledBuffer.setSize (numChannels, 2 * juce::jmax (1, blockSize));

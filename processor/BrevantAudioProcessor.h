@@ -5,6 +5,7 @@
 #include "dsp/AbstractLFO.h"
 #include "dsp/ConvolutionEngine.h"
 #include "dsp/DelayLineLinearFiltRead.h"
+#include "dsp/DelayModelCrossfade.h"
 #include "dsp/EffectSlot.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterSlot.h"
@@ -193,6 +194,9 @@ private:
         classes, so that a loop can be written once per pair of them. */
     template <typename Loop>
     void withBlockModels (Loop&& loop);
+    /** The channel's main line for the block: the selected model, or the crossfade to it. */
+    template <typename Line>
+    Line& blockLine (int channel);
     DelayLineLinearFiltRead& modulationLine (int channel);
 
     // Mono: sample by sample.
@@ -270,6 +274,10 @@ private:
     // Per-block settings of the delay loop.
     bool freezeOn = false;
 
+    // The model the parameters ask for; the loop moves to it through modelCrossfades.
+    int requestedDelayLineType = 2;
+    std::array<DelayModelCrossfade, numChannels> modelCrossfades;
+
     // Where the stages run and whether the loop oversamples, as the signal path has them: they follow
     // the parameters through a fade (the filter and the effect through "No FX", the oversampling
     // through switchDip), never in one jump.
@@ -285,6 +293,12 @@ private:
     void followRequestedPath() noexcept;
     /** The filter and saturation stages at the rate they run at: twice the host's while oversampled. */
     void updateSlotRates() noexcept;
+    /** The samples the oversampler's latency takes off the delay, as the path runs now. */
+    float pathLatency() const noexcept;
+    /** Tells every main line what the latency takes off its delay. */
+    void compensateLatencyInLines() noexcept;
+    /** Before each piece: a model change asked for starts its crossfade, once the last one ended. */
+    void followRequestedDelayModel() noexcept;
 
     // The division names of the two sync parameters, parsed once (same list for both sides).
     std::array<TempoDivision, numTempoDivisions> tempoDivisions {};

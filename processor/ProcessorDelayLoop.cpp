@@ -101,12 +101,27 @@ void BrevantAudioProcessor::withBlockModels (Loop&& loop)
             loop (lineTag, static_cast<AbstractLFO*> (nullptr));
     };
 
+    if (modelCrossfades[0].isRunning())
+    {
+        withOscillator (static_cast<DelayModelCrossfade*> (nullptr));
+        return;
+    }
+
     switch (delayLineType)
     {
         case DelayModel::oldDigital: withOscillator (static_cast<DelayLineZeroFade*> (nullptr)); break;
         case DelayModel::tape: withOscillator (static_cast<DelayLineLinearFiltRead*> (nullptr)); break;
         default: withOscillator (static_cast<DelayLineThiran1AllpassFade*> (nullptr)); break;
     }
+}
+
+template <typename Line>
+Line& BrevantAudioProcessor::blockLine (int channel)
+{
+    if constexpr (std::is_same_v<Line, DelayModelCrossfade>)
+        return modelCrossfades[(size_t) channel];
+    else
+        return static_cast<Line&> (*delayLines[(size_t) channel][delayLineType]);
 }
 
 DelayLineLinearFiltRead& BrevantAudioProcessor::modulationLine (int channel)
@@ -124,8 +139,7 @@ void BrevantAudioProcessor::processMonoDelay (float* io, int numSamples)
         {
             using Line = std::remove_pointer_t<decltype (lineTag)>;
             using Oscillator = std::remove_pointer_t<decltype (oscillatorTag)>;
-            processMonoLoop (static_cast<Line&> (*delayLines[0][delayLineType]),
-                             static_cast<Oscillator&> (*lfos[0][lfoIndex]), io, numSamples);
+            processMonoLoop (blockLine<Line> (0), static_cast<Oscillator&> (*lfos[0][lfoIndex]), io, numSamples);
         });
 }
 
@@ -153,18 +167,16 @@ void BrevantAudioProcessor::processMonoLoop (Line& line, Oscillator& lfo, float*
         if (dipping)
             x *= switchDip.nextGain();
 
-        if (! freezeOn)
-        {
-            float fb = ownFeedback[0].getNextValue() * x;
-            if (filterInFeedback)
-                filterSlot.processMonoSample (fb);
+        // The feedback moves on while frozen too, as in stereo, so that a change asked for during
+        // the freeze (an amount, the filter's algorithm or place) completes.
+        float fb = ownFeedback[0].getNextValue() * x;
+        if (filterInFeedback)
+            filterSlot.processMonoSample (fb);
 
+        if (! freezeOn)
             writeInput (line, dry[i], fb, dry[i]);
-        }
         else
-        {
             line.freezeStep (loopLength);
-        }
 
         modLine.writeSample (y);
         io[i] = x;
@@ -308,7 +320,13 @@ int BrevantAudioProcessor::runLimitFor (const StereoBlock& block, const Line& li
     // the shortest delay of the loop; a loop being left (its first write rewrites the memory) and
     // delays near the whole memory (their reads wrap round) go sample by sample.
     int limit = numSamples;
-    if (! freezeOn)
+    if constexpr (std::is_same_v<Line, DelayModelCrossfade>)
+    {
+        // A model change reads both models sample by sample, each at its own sample's write position.
+        juce::ignoreUnused (block, lineL, lineR);
+        return 1;
+    }
+    else if (! freezeOn)
     {
         const float dL = block.delayL, dR = block.delayR;
         const float shortest = juce::jmin (lineL.shortestDelay (dL), lineR.shortestDelay (dR));
@@ -344,6 +362,14 @@ forcedinline void BrevantAudioProcessor::readMainLines (Line& lineL, Line& lineR
             yR[i] = lineR.readSample (dR);
             lineL.freezeStep (block.loopL);
             lineR.freezeStep (block.loopR);
+        }
+    }
+    else if constexpr (std::is_same_v<Line, DelayModelCrossfade>)
+    {
+        for (int i = 0; i < n; ++i) // n is 1 (runLimitFor)
+        {
+            yL[i] = lineL.readSample (dL);
+            yR[i] = lineR.readSample (dR);
         }
     }
     else if constexpr (std::is_same_v<Line, DelayLineThiran1AllpassFade>)
@@ -527,9 +553,7 @@ void BrevantAudioProcessor::processStereoDelay (float* left, float* right, int n
         {
             using Line = std::remove_pointer_t<decltype (lineTag)>;
             using Oscillator = std::remove_pointer_t<decltype (oscillatorTag)>;
-            processStereoRuns (static_cast<Line&> (*delayLines[0][delayLineType]),
-                               static_cast<Line&> (*delayLines[1][delayLineType]),
-                               static_cast<Oscillator&> (*lfos[0][lfoIndex]),
+            processStereoRuns (blockLine<Line> (0), blockLine<Line> (1), static_cast<Oscillator&> (*lfos[0][lfoIndex]),
                                static_cast<Oscillator&> (*lfos[1][lfoIndex]), left, right, numSamples);
         });
 }

@@ -81,18 +81,11 @@ void BrevantAudioProcessor::updateFromParameters()
         ownFeedback[c].setTargetValue (own);
         crossFeedback[c].setTargetValue (cross);
 
-        auto* line = delayLines[c][type];
-        if (type != delayLineType)
-        {
-            // Not reset: every model reads the memory and write position the old one wrote.
-            line->prepareToPlay (getSampleRate(), preparationDelaySamples (channel));
-            line->continueLoopFrom (*delayLines[c][delayLineType]);
-        }
-
-        line->setSlewFrequency (slewHz);
+        delayLines[c][type]->setSlewFrequency (slewHz);
     }
 
-    delayLineType = type;
+    // The loop moves to another model through a crossfade (followRequestedDelayModel).
+    requestedDelayLineType = type;
 
     const auto modulationRate = (float) paramModRate->value.load();
     const float modulationDepth = paramModAmount->value.load() * modulationDepthPerPercent;
@@ -164,9 +157,10 @@ float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
 
 float BrevantAudioProcessor::preparationDelaySamples (int channel) const
 {
-    // As the delay loop reads it, apart from the oversampler's latency.
+    // As the delay loop reads it.
     const double rate = getSampleRate();
-    const float x = (float) (getDelayTimeSeconds (channel) * rate) - 1.0f - modulationCentreSamples (rate);
+    const float x =
+        (float) (getDelayTimeSeconds (channel) * rate) - 1.0f - pathLatency() - modulationCentreSamples (rate);
     const int length = delayLines[(size_t) channel][delayLineType]->getLength();
     return limitOrLow (x, 1.0f, (float) length);
 }

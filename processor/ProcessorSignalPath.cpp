@@ -83,6 +83,11 @@ void BrevantAudioProcessor::startOnRequestedPath()
 
     switchDip.prepare (getSampleRate());
     updateSlotRates();
+
+    delayLineType = requestedDelayLineType = juce::jlimit (0, delayLines[0].size() - 1, paramDlyType->index.load());
+    for (auto& crossfade : modelCrossfades)
+        crossfade.prepare (getSampleRate());
+    compensateLatencyInLines();
 }
 
 namespace
@@ -117,10 +122,36 @@ void BrevantAudioProcessor::followRequestedPath() noexcept
         oversamplingOn = oversamplingRequested();
         filterSlot.switchNow();
         saturationSlot.switchNow();
+        compensateLatencyInLines();
         switchDip.rise();
     }
 
     updateSlotRates();
+    followRequestedDelayModel();
+}
+
+float BrevantAudioProcessor::pathLatency() const noexcept
+{
+    return oversamplingOn ? (float) oversamplerL.latency : 0.0f;
+}
+
+void BrevantAudioProcessor::compensateLatencyInLines() noexcept
+{
+    for (auto& channelLines : delayLines)
+        for (auto* line : channelLines)
+            line->setLatencyCompensation (pathLatency());
+}
+
+void BrevantAudioProcessor::followRequestedDelayModel() noexcept
+{
+    // One crossfade at a time: a change asked for during one waits until it has ended.
+    if (requestedDelayLineType == delayLineType || modelCrossfades[0].isRunning())
+        return;
+
+    for (size_t c = 0; c < numChannels; ++c)
+        modelCrossfades[c].start (*delayLines[c][delayLineType], *delayLines[c][requestedDelayLineType]);
+
+    delayLineType = requestedDelayLineType;
 }
 
 void BrevantAudioProcessor::updateSlotRates() noexcept

@@ -65,52 +65,65 @@ TEST (AlgorithmStages, OversamplingLeavesTheEchoAtTheSetTime)
 {
     // With "Hard Clip", or with a filter model in the feedback path (so that the first echo passes
     // unfiltered), the wet signal goes through the 2x oversampler and its 12-sample latency, which
-    // the delay gives back: the echo stays where "No FX" puts it.
+    // the delay gives back: the echo stays where "No FX" puts it, with every delay model, whether the
+    // stream starts oversampled or the oversampling comes while it runs (then the "Tape" model at its
+    // slowest slew must not glide there for seconds).
     struct Case
     {
         const char* what;
         int filter, location, saturation;
+        bool whileRunning;
     };
 
     const Case cases[] = {
-        { "No FX", 0, FilterLocation::main, 0 },
-        { "Hard Clip", 0, FilterLocation::main, 1 },
-        { "Japanese", 3, FilterLocation::feedback, 0 },
-        { "German/Canad.", 4, FilterLocation::feedback, 0 },
+        { "No FX", 0, FilterLocation::main, 0, false },
+        { "Hard Clip", 0, FilterLocation::main, 1, false },
+        { "Japanese", 3, FilterLocation::feedback, 0, false },
+        { "German/Canad.", 4, FilterLocation::feedback, 0, false },
+        { "Hard Clip, switched on while running", 0, FilterLocation::main, 1, true },
+        { "No FX, oversampling switched off while running", 0, FilterLocation::main, 0, true },
     };
 
-    for (double rate : { 44100.0, 48000.0 })
-    {
-        Rig rig (rate);
-        auto& p = *rig.processor;
-        Rig::setLog (p.paramDelayL, 100.0);
-        const double expected = std::round (0.1 * rate) - 1.0;
-        double reference = 0.0;
-
-        for (const auto& c : cases)
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int model : { DelayModel::oldDigital, DelayModel::tape, DelayModel::modern })
         {
-            SCOPED_TRACE (juce::String (rate) + " Hz, " + c.what);
-            Rig::setChoice (p.paramFiltAlgo, c.filter);
-            Rig::setChoice (p.paramFiltLoc, c.location);
-            Rig::setChoice (p.paramNlAlgo, c.saturation);
-            rig.settle();
+            Rig rig (rate);
+            auto& p = *rig.processor;
+            Rig::setChoice (p.paramDlyType, model);
+            Rig::setFloat (p.paramDelaySlew, 100.0f);
+            Rig::setFloat (p.paramFeedback, 0.0f);
+            Rig::setLog (p.paramDelayL, 100.0);
+            const double expected = std::round (0.1 * rate) - 1.0;
+            double reference = 0.0;
 
-            auto in = rig.silence ((int) expected + 200);
-            in[0][0] = in[1][0] = 0.5f; // below the clip
-            const auto out = rig.process (in);
-
-            for (size_t ch = 0; ch < 2; ++ch)
+            for (const auto& c : cases)
             {
-                const auto echo = echoAround (out[ch], expected, 16); // the whole oversampler response
-                if (c.saturation == 0 && c.filter == 0)
-                    reference = echo.position;
+                SCOPED_TRACE (juce::String (rate) + " Hz, model " + juce::String (model) + ", " + c.what);
+                Rig::setChoice (p.paramFiltAlgo, c.filter);
+                Rig::setChoice (p.paramFiltLoc, c.location);
+                Rig::setChoice (p.paramNlAlgo, c.saturation);
+                if (c.whileRunning)
+                    rig.process (rig.silence ((int) (0.2 * rate))); // past the switch's dip and fades
+                else
+                    rig.settle();
 
-                EXPECT_NEAR (echo.position, reference, 0.15) << ch;
-                EXPECT_NEAR (echo.position, expected, 0.15) << ch;
-                EXPECT_NEAR (20.0 * std::log10 (echo.amplitude / 0.5), 0.0, 0.1) << ch; // the FIR's -0.09 dB at DC
+                auto in = rig.silence ((int) expected + 200);
+                in[0][0] = in[1][0] = 0.5f; // below the clip
+                const auto out = rig.process (in);
+
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    const auto echo = echoAround (out[ch], expected, 16); // the whole oversampler response
+                    if (c.saturation == 0 && c.filter == 0 && ! c.whileRunning)
+                        reference = echo.position;
+
+                    EXPECT_NEAR (echo.position, reference, 0.15) << ch;
+                    EXPECT_NEAR (echo.position, expected, 0.15) << ch;
+                    // The FIR's -0.09 dB at DC
+                    EXPECT_NEAR (20.0 * std::log10 (echo.amplitude / 0.5), 0.0, 0.1) << ch;
+                }
             }
         }
-    }
 }
 
 TEST (AlgorithmStages, TheFilterShapesTheEchoesItsLocationReaches)

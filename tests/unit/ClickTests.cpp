@@ -19,13 +19,14 @@ struct Stream
     double rate = 48000.0;
     Material kind = Material::sine;
     double segmentSeconds = 1.0;
+    int channels = 2;
 };
 
 /** Echoes of the material with feedback ringing, and changes made a segment apart in a block stream,
     as a host automating a parameter would; the click level of the output from the last change on. */
 double clickOfChanges (const Setter& before, const std::vector<Setter>& changes, const Stream& stream = {})
 {
-    Rig rig (stream.rate, 2, 256);
+    Rig rig (stream.rate, stream.channels, 256);
     auto& p = *rig.processor;
     Rig::setFloat (p.paramMix, 50.0f);
     Rig::setFloat (p.paramFeedback, 50.0f);
@@ -37,7 +38,8 @@ double clickOfChanges (const Setter& before, const std::vector<Setter>& changes,
 
     const int segment = (int) (stream.segmentSeconds * stream.rate);
     auto input = rig.silence (segment);
-    input[0] = input[1] = material (stream.kind, stream.rate, segment, 0);
+    for (auto& channel : input)
+        channel = material (stream.kind, stream.rate, segment, 0);
     auto out = rig.process (input);
     int measureFrom = 0;
 
@@ -46,16 +48,17 @@ double clickOfChanges (const Setter& before, const std::vector<Setter>& changes,
         change (p);
         const int start = (int) out[0].size();
         auto after = rig.silence (segment);
-        after[0] = after[1] = material (stream.kind, stream.rate, segment, start);
+        for (auto& channel : after)
+            channel = material (stream.kind, stream.rate, segment, start);
         const auto rest = rig.process (after);
-        for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t ch = 0; ch < out.size(); ++ch)
             out[ch].insert (out[ch].end(), rest[ch].begin(), rest[ch].end());
         measureFrom = start;
     }
 
     // One run of the detector over the whole stream, measured from the change on.
     double worst = -1000.0;
-    for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t ch = 0; ch < out.size(); ++ch)
         worst = std::max (worst, clickLevelDb (out[ch], stream.rate, (size_t) measureFrom));
     return worst;
 }
@@ -183,6 +186,11 @@ TEST (Clicks, ChoicesAndPlacesChangedWhileEchoesRingStayInaudible)
           choice (&P::paramDlyType, DelayModel::modern) },
         { "delay Tape to Old Digital", choice (&P::paramDlyType, DelayModel::tape),
           choice (&P::paramDlyType, DelayModel::oldDigital) },
+        // "Tape" takes the oversampler's latency off its delay too, without its slow glide.
+        { "Tape, saturation No FX to Hard Clip (oversampling on)",
+          chain (choice (&P::paramDlyType, DelayModel::tape), filter (1)), saturation (1) },
+        { "Tape, saturation Tube to No FX (oversampling off)",
+          chain (choice (&P::paramDlyType, DelayModel::tape), saturation (4)), saturation (0) },
     };
 
     const std::vector<Stream> streams = {
@@ -203,4 +211,59 @@ TEST (Clicks, ChoicesAndPlacesChangedWhileEchoesRingStayInaudible)
                           + (stream.kind == Material::hits ? " Hz, hits" : " Hz, tones and noise"));
             EXPECT_LT (clickOfChanges (c.before, { c.move }, stream), allowedClickDb (c.before, c.move, stream));
         }
+}
+
+TEST (Clicks, DelayModelChangesStayInaudibleAtTimesBetweenSamples)
+{
+    // Times as a host stores them: "300" comes back a fraction of a sample off, "301.3" is not a
+    // whole number of samples at any rate. Each model reads such a time in its own way.
+    using P = BrevantAudioProcessor;
+    const auto model = [] (int m) { return choice (&P::paramDlyType, m); };
+    const auto times = [] (double leftMs)
+    {
+        return Setter (
+            [leftMs] (BrevantAudioProcessor& p)
+            {
+                Rig::setChoice (p.paramDelayMode, DelayMode::dualStereo);
+                Rig::setLog (p.paramDelayL, leftMs);
+                Rig::setLog (p.paramDelayR, 450.0);
+                Rig::setFloat (p.paramFeedback, 40.0f);
+            });
+    };
+
+    struct Move
+    {
+        const char* name;
+        int from, to;
+    };
+
+    const Move moves[] = {
+        { "Tape to Old Digital", DelayModel::tape, DelayModel::oldDigital },
+        { "Tape to Modern", DelayModel::tape, DelayModel::modern },
+        { "Old Digital to Modern", DelayModel::oldDigital, DelayModel::modern },
+        { "Modern to Old Digital", DelayModel::modern, DelayModel::oldDigital },
+        { "Old Digital to Tape", DelayModel::oldDigital, DelayModel::tape },
+        { "Modern to Tape", DelayModel::modern, DelayModel::tape },
+    };
+
+    // Every rate with sustained tones and with drums, in stereo and in mono.
+    const std::vector<Stream> streams = {
+        { 48000.0, Material::tonesAndNoise, 1.0, 2 }, { 44100.0, Material::hits, 1.0, 1 },
+        { 96000.0, Material::tonesAndNoise, 1.0, 1 }, { 44100.0, Material::tonesAndNoise, 1.0, 2 },
+        { 48000.0, Material::hits, 1.0, 1 },          { 96000.0, Material::hits, 1.0, 2 },
+    };
+    const size_t numStreams = stressScale() < 1.0 ? 1 : streams.size();
+
+    for (size_t s = 0; s < numStreams; ++s)
+        for (double ms : { 300.0, 301.3 })
+            for (const auto& m : moves)
+            {
+                const auto& stream = streams[s];
+                SCOPED_TRACE (juce::String (m.name) + ", " + juce::String (ms) + " ms at " + juce::String (stream.rate)
+                              + " Hz, " + juce::String (stream.channels) + " channel(s)"
+                              + (stream.kind == Material::hits ? ", hits" : ", tones and noise"));
+                const Setter before = chain (times (ms), model (m.from));
+                EXPECT_LT (clickOfChanges (before, { model (m.to) }, stream),
+                           allowedClickDb (before, model (m.to), stream));
+            }
 }

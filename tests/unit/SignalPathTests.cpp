@@ -2,6 +2,7 @@
 #include "fixtures/SignalRig.h"
 #include "processor/ParameterTable.h"
 
+#include <functional>
 #include <numeric>
 
 namespace
@@ -289,6 +290,85 @@ TEST (SignalPath, FreezeLoopsTheLastDelayLengthAndTakesNoInput)
 
             std::vector<double> around (peaks.begin(), peaks.end());
             EXPECT_LT (largestElsewhere (out[ch], around, 0), 1e-5f) << ch; // none of the noise
+        }
+    }
+}
+
+TEST (SignalPath, ChangesAskedForWhileFrozenCompleteInMonoAsInStereo)
+{
+    // A feedback amount, the filter's algorithm or its place changed during a freeze: the change
+    // completes while frozen in both layouts, so that once the freeze ends the same input gives the
+    // same echoes in mono as on either side in stereo.
+    using P = BrevantAudioProcessor;
+    using Setting = std::function<void (P&)>;
+    const Setting filterInFeedback = [] (P& p)
+    {
+        Rig::setChoice (p.paramFiltLoc, FilterLocation::feedback);
+        Rig::setChoice (p.paramFiltAlgo, 1);
+    };
+
+    struct Case
+    {
+        const char* name;
+        Setting before, change;
+    };
+
+    const Case cases[] = {
+        { "feedback 60 % to 10 %", [] (P& p) { Rig::setFloat (p.paramFeedback, 60.0f); },
+          [] (P& p) { Rig::setFloat (p.paramFeedback, 10.0f); } },
+        { "filter algorithm in the feedback", filterInFeedback, [] (P& p) { Rig::setChoice (p.paramFiltAlgo, 2); } },
+        { "filter from the feedback to the main place", filterInFeedback,
+          [] (P& p) { Rig::setChoice (p.paramFiltLoc, FilterLocation::main); } },
+    };
+
+    constexpr double rate = 48000.0;
+    const auto noise = [] (int length, int seed)
+    {
+        std::vector<float> x ((size_t) length);
+        juce::Random random (seed);
+        for (auto& v : x)
+            v = 0.5f * (random.nextFloat() - 0.5f);
+        return x;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::vector<float>> afterFreeze;
+
+        for (int channels : { 1, 2 })
+        {
+            Rig rig (rate, channels);
+            auto& p = *rig.processor;
+            Rig::setLog (p.paramDelayL, 60.0);
+            Rig::setFloat (p.paramMix, 50.0f);
+            c.before (p);
+            rig.settle();
+
+            auto phrase = rig.silence ((int) (0.3 * rate));
+            for (auto& channel : phrase)
+                channel = noise ((int) phrase[0].size(), 3);
+            rig.process (phrase);
+
+            // Frozen for two fades of 50 ms (out of one place, into the other) and a block.
+            p.paramFreeze->setValueNotifyingHost (1.0f);
+            c.change (p);
+            rig.process (rig.silence ((int) (0.1 * rate) + rig.blockSize));
+            p.paramFreeze->setValueNotifyingHost (0.0f);
+
+            for (auto& channel : phrase)
+                channel = noise ((int) phrase[0].size(), 4);
+            const auto out = rig.process (phrase);
+            for (const auto& channel : out)
+                afterFreeze.push_back (channel);
+        }
+
+        for (size_t ch = 1; ch < afterFreeze.size(); ++ch)
+        {
+            float largest = 0.0f;
+            for (size_t i = 0; i < afterFreeze[0].size(); ++i)
+                largest = std::max (largest, std::abs (afterFreeze[ch][i] - afterFreeze[0][i]));
+            EXPECT_LT (largest, 1e-5f) << "stereo channel " << ch - 1 << " against mono";
         }
     }
 }

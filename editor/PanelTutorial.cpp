@@ -94,7 +94,8 @@ void PanelTutorial::reloadPages (int page)
 void PanelTutorial::showPage()
 {
     counter.setText (juce::String (pageIndex + 1) + " / " + juce::String (pageCount), juce::dontSendNotification);
-    // Greyed out where there is no page to go on to, instead of a button that does nothing.
+    // Greyed out where there is no page to go to, instead of a button that does nothing.
+    previousButton.setEnabled (pageIndex > 0);
     nextButton.setEnabled (pageIndex + 1 < pageCount);
 
     if (pageCount == 0)

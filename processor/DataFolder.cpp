@@ -140,7 +140,8 @@ void fillPresetMenu (juce::PopupMenu& menu, juce::Array<int>& ids, juce::StringA
             subMenu.addItem (id, presets[j].getFileNameWithoutExtension(), true, isCurrent (presets[j], current));
         }
 
-        menu.addSubMenu (subFolders[i].getFileNameWithoutExtension(), subMenu);
+        // A folder's name has no extension: "Vol. 1" is shown whole, not as "Vol".
+        menu.addSubMenu (subFolders[i].getFileName(), subMenu);
     }
 
     const auto rootPresets = sortedChildren (presetsFolder, juce::File::findFiles);

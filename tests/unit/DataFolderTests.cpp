@@ -105,6 +105,9 @@ TEST (PresetMenu, ListsSubFoldersThenRootPresetsSortedWithTheirIds)
     presets.getChildFile ("B/First.PST").create(); // extension matched ignoring case
     presets.getChildFile ("B/notes.txt").create();
     presets.getChildFile ("c/Only.pst").create();
+    // A folder's name has no extension, even with a dot in it; a preset's name loses only ".pst".
+    presets.getChildFile ("Vol. 1/Wide.pst").create();
+    presets.getChildFile ("Vol. 2/Echo 1.5.pst").create();
     presets.getChildFile ("Root.pst").create();
     // Hidden files are no presets: what an interrupted save leaves behind, a hidden folder.
     presets.getChildFile ("B/.second_temp4f1a2b.pst").create();
@@ -119,7 +122,8 @@ TEST (PresetMenu, ListsSubFoldersThenRootPresetsSortedWithTheirIds)
         { 1, "default preset", true, 0 }, // the current path does not exist as written on a case-sensitive disk
         { 0, "---", false, 0 },           { 0, "B", false, 0 },       { 3000, "First", true, 1 },
         { 3001, "second", false, 1 },     { 0, "c", false, 0 },       { 4000, "Only", false, 1 },
-        { 0, "---", false, 0 },           { 1000, "Root", false, 0 },
+        { 0, "Vol. 1", false, 0 },        { 5000, "Wide", false, 1 }, { 0, "Vol. 2", false, 0 },
+        { 6000, "Echo 1.5", false, 1 },   { 0, "---", false, 0 },     { 1000, "Root", false, 0 },
     };
 
     ASSERT_EQ (items.size(), expected.size());
@@ -131,9 +135,9 @@ TEST (PresetMenu, ListsSubFoldersThenRootPresetsSortedWithTheirIds)
         EXPECT_EQ (items[k].depth, std::get<3> (expected[k])) << k;
     }
 
-    EXPECT_EQ (ids, juce::Array<int> ({ 3000, 3001, 4000, 1000 }));
+    EXPECT_EQ (ids, juce::Array<int> ({ 3000, 3001, 4000, 5000, 6000, 1000 }));
     EXPECT_EQ (paths[0], presets.getChildFile ("B/First.PST").getFullPathName());
-    EXPECT_EQ (paths[3], presets.getChildFile ("Root.pst").getFullPathName());
+    EXPECT_EQ (paths[5], presets.getChildFile ("Root.pst").getFullPathName());
 }
 
 TEST (PresetMenu, TicksTheCurrentPresetIgnoringLetterCase)

@@ -159,20 +159,24 @@ TEST (TutorialPanel, ButtonsMoveBetweenPagesAndStayInside)
     {
         const char* button;
         const char* counter;
-        bool nextEnabled; // "Next" is greyed out on the last page, where it has nowhere to go
+        // Greyed out where they have nowhere to go: "Previous" on the first page, "Next" on the last.
+        bool previousEnabled, nextEnabled;
     };
     const Step steps[] = {
-        { "Previous", "1 / 3", true }, // already on the first page
-        { "Next", "2 / 3", true },     { "Next", "3 / 3", false }, { "Next", "3 / 3", false }, // and on the last
-        { "Previous", "2 / 3", true }, { "Home", "1 / 3", true },
+        { "Previous", "1 / 3", false, true }, // already on the first page
+        { "Next", "2 / 3", true, true },      { "Next", "3 / 3", true, false },
+        { "Next", "3 / 3", true, false }, // and on the last
+        { "Previous", "2 / 3", true, true },  { "Home", "1 / 3", false, true },
     };
 
+    auto* previous = buttonWithText (*tutorial, "Previous");
     auto* next = buttonWithText (*tutorial, "Next");
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 3");
     for (const auto& s : steps)
     {
         click (*buttonWithText (*tutorial, s.button));
         EXPECT_EQ (tutorial->getCounter().getText(), s.counter) << s.button;
+        EXPECT_EQ (previous->isEnabled(), s.previousEnabled) << s.button << " to " << s.counter;
         EXPECT_EQ (next->isEnabled(), s.nextEnabled) << s.button << " to " << s.counter;
     }
 
@@ -184,6 +188,7 @@ TEST (TutorialPanel, ButtonsMoveBetweenPagesAndStayInside)
     t.index ({ "A.txt" });
     click (*buttonWithText (*tutorial, "Reload"));
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 1");
+    EXPECT_FALSE (previous->isEnabled());
     EXPECT_FALSE (next->isEnabled());
 
     t.index ({ "B.txt" });
@@ -206,7 +211,8 @@ TEST (TutorialPanel, WithoutPagesTheCounterShowsNothingToRead)
 
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 0");
     EXPECT_EQ (shownCopy (*tutorial), -1);
-    EXPECT_FALSE (buttonWithText (*tutorial, "Next")->isEnabled()); // no page to go on to
+    EXPECT_FALSE (buttonWithText (*tutorial, "Next")->isEnabled());     // no page to go on to
+    EXPECT_FALSE (buttonWithText (*tutorial, "Previous")->isEnabled()); // nor back to
     click (*buttonWithText (*tutorial, "Previous"));
     EXPECT_EQ (tutorial->getCounter().getText(), "1 / 0");
 }

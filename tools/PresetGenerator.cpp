@@ -109,7 +109,7 @@ const std::vector<Recipe> recipes = {
         { "FILT:HIGHC", "4000" }, { "FILTLOC", "Feedback" }, { "NLALGO", "No FX" } } },
 
     // Lo-Fi: worn machines.
-    // Dropped bits leave a step that feedback keeps alive for ever: one crushed echo each side.
+    // One crushed echo each side.
     { "Lo-Fi/Bitcrushed Echo.pst", {
         { "MIX", "40" }, { "DELAYMODE", "Ping Pong" }, { "DLYTYPE", "Old Digital" }, { "DELAYL", "300" },
         { "FEEDBACK", "0" }, { "FILTALGO", "Low/High Cut" }, { "FILT:LOWC", "200" }, { "FILT:HIGHC", "6000" },

@@ -62,10 +62,13 @@ void BitcrusherEffect::updateParameters (const float*)
 
 float BitcrusherEffect::requantise (float x) const noexcept
 {
-    // x is already limited to [-1, 1], so the truncation fits an int. The arithmetic right shift
-    // rounds toward minus infinity; multiplying back avoids shifting a negative value left.
+    // x is already limited to [-1, 1], so the truncation fits an int. The magnitude is rounded to
+    // the nearest step and the sign put back, so that both signs fall alike: what is left of a
+    // decaying signal, less than half a step either side of 0, becomes silence rather than a whole
+    // step below it, which a feedback loop would hold for ever, and a crushed wave stays centred.
     const int n = (int) (x * scale);
-    return (float) ((n >> bitsDropped) * quantiseStep) * inverseScale;
+    const int magnitude = ((std::abs (n) + quantiseStep / 2) >> bitsDropped) * quantiseStep;
+    return (float) (n < 0 ? -magnitude : magnitude) * inverseScale;
 }
 
 bool BitcrusherEffect::quantiseDue() noexcept

@@ -1,10 +1,13 @@
+#include "fixtures/ClickMaterial.h"
 #include "fixtures/EchoMeasurement.h"
 #include "fixtures/SignalRig.h"
+#include "fixtures/StressScale.h"
 #include "unit/AlgorithmTestHelpers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -370,5 +373,75 @@ TEST (AlgorithmStages, EveryAlgorithmStaysFiniteAndClippedAtEveryRate)
                 EXPECT_LT (rms (out[ch], length - echo, echo), 0.1 * heard) << ch; // 20 dB down five echoes later
             }
         }
+    }
+}
+
+TEST (AlgorithmStages, ACrushedLoopBelowUnityGainDiesAway)
+{
+    // A 2 s phrase into 250 ms echoes through the "Bitcrusher", mix 50 %, then silence. With the
+    // loop's small-signal gain below one, what is left of the echoes must fall to silence rather
+    // than settle on a step of the crusher and buzz for ever.
+    constexpr int bitcrusher = 3;
+    constexpr double phraseSeconds = 2.0, allowedSeconds = 10.0, windowSeconds = 0.5; // two echo periods
+    constexpr double heardDb = -40.0, silentDb = -80.0;
+
+    struct Case
+    {
+        double rate;
+        int channels;
+        float depth, feedback; // %
+    };
+
+    const Case cases[] = {
+        { 44100.0, 2, 100.0f, 5.0f },
+        { 48000.0, 1, 100.0f, 30.0f },
+        { 96000.0, 2, 75.0f, 20.0f },
+    };
+
+    // Under the sanitizers, the first of them only.
+    const size_t numCases = stressScale() < 1.0 ? 1 : std::size (cases);
+
+    const auto rmsDb = [] (const Rig::Signal& x)
+    {
+        double sum = 0.0;
+        for (const auto& channel : x)
+            sum += std::pow (rms (channel, 0, (int) channel.size()), 2.0);
+        return 10.0 * std::log10 (sum / (double) x.size() + 1.0e-30);
+    };
+
+    for (size_t k = 0; k < numCases; ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channel(s), depth "
+                      + juce::String (c.depth) + " %, feedback " + juce::String (c.feedback) + " %");
+        Rig rig (c.rate, c.channels);
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramNlAlgo, bitcrusher);
+        Rig::setFloat (p.paramNlPrm[0], c.depth); // the crusher's "Depth"
+        Rig::setLog (p.paramDelayL, 250.0);
+        Rig::setFloat (p.paramFeedback, c.feedback);
+        Rig::setFloat (p.paramMix, 50.0f);
+        rig.settle();
+
+        const int phraseLength = (int) (phraseSeconds * c.rate), window = (int) (windowSeconds * c.rate);
+        auto phrase = rig.silence (phraseLength);
+        for (int ch = 0; ch < c.channels; ++ch)
+            phrase[(size_t) ch] = material (Material::tonesAndNoise, c.rate, phraseLength, ch * window);
+        rig.process (phrase);
+
+        // The crushed echoes of the phrase sound on after it, then die away.
+        EXPECT_GT (rmsDb (rig.process (rig.silence (window))), heardDb);
+        double lastDb = 0.0;
+        int tail = window;
+
+        while (tail < (int) (allowedSeconds * c.rate))
+        {
+            lastDb = rmsDb (rig.process (rig.silence (window)));
+            tail += window;
+            if (lastDb < silentDb)
+                break;
+        }
+
+        EXPECT_LT (lastDb, silentDb) << "still sounding " << allowedSeconds << " s after the input stopped";
     }
 }

@@ -361,7 +361,7 @@ const std::vector<Case> cases = {
       512,
       { plainEchoes, saturation (3), set (&P::paramInput, 9.0f) },
       {},
-      0x358178d85f744d75 },
+      0xa0ea2bbdc0c7e0f3 },
     { "Saturation_Tube",
       stereo,
       512,

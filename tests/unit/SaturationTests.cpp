@@ -192,8 +192,8 @@ TEST (SaturationTests, BitcrusherLevelsOfAConstantInput)
         EXPECT_NEAR (settledOutput (*crusher, x), crusherShape (juce::jlimit (-1.0f, 1.0f, x)), 1.0e-5) << x;
     }
 
-    // Depth above about 26.7 %: a 16-bit word with its low bits dropped (rounding toward minus
-    // infinity), shaped twice.
+    // Depth above about 26.7 %: a 16-bit word rounded to the nearest multiple of a step of
+    // 2^(bits dropped), the same on both sides of 0, shaped twice.
     struct Row
     {
         const char* depth;
@@ -206,15 +206,20 @@ TEST (SaturationTests, BitcrusherLevelsOfAConstantInput)
         { "26", 0.3f, 9830, false }, // no bit dropped yet
         { "27", 0.3f, 9830 },        // 1 bit; 9830 is even
         { "27", -0.3f, -9830 },      //
-        { "50", 0.3f, 9824 },        // 3 bits
+        { "50", 0.3f, 9832 },        // 3 bits
         { "50", -0.3f, -9832 },      //
-        { "75", 0.3f, 9728 },        // 7 bits
+        { "75", 0.3f, 9856 },        // 7 bits
         { "75", -0.3f, -9856 },      //
-        { "100", 0.3f, 0 },          // 14 bits: four levels
-        { "100", 0.9f, 16384 },      //
-        { "100", -0.1f, -16384 },    //
+        { "100", 0.3f, 16384 },      // 14 bits: five levels
+        { "100", -0.3f, -16384 },    //
+        { "100", 0.24f, 0 },         // below half a step
+        { "100", -0.24f, 0 },        //
+        { "100", 0.26f, 16384 },     // above it
+        { "100", -0.26f, -16384 },   //
+        { "100", 0.9f, 32768 },      //
         { "100", -0.9f, -32768 },    //
-        { "100", 2.0f, 16384 },      // clamped to 1 first
+        { "100", 2.0f, 32768 },      // clamped to 1 first
+        { "100", -2.0f, -32768 },    //
     };
 
     for (const auto& row : rows)
@@ -259,7 +264,7 @@ TEST (SaturationTests, BitcrusherRequantisationPeriodAndHoldLength)
                     quantiseCount = 0;
                     const int word = (int) (x * 32767.0f);
                     const int step = 1 << row.bitsDropped;
-                    held = (float) (std::floor ((double) word / step) * step / 32767.0);
+                    held = (float) (std::round ((double) word / step) * step / 32767.0);
                 }
 
                 u = (float) crusherShape (held);
@@ -277,6 +282,64 @@ TEST (SaturationTests, BitcrusherRequantisationPeriodAndHoldLength)
         }
 
         EXPECT_LT (worst, 1.0e-6) << row.depth << " / " << row.rateText;
+    }
+}
+
+TEST (SaturationTests, BitcrusherKeepsSilenceSilentAndAddsNoOffset)
+{
+    // What is left of a decaying echo, less than half a step either side of 0, must come out as
+    // silence, or a feedback loop through the crusher holds a buzz for ever. Half a step is 1/32767
+    // (-90 dBFS) at depth 27 %, 4/32767 at 50 %, 64/32767 at 75 % and 8192/32767 at 100 %.
+    struct Row
+    {
+        const char* depth;
+        std::vector<float> magnitudes;
+    };
+
+    const Row rows[] = {
+        { "27", { 1.0e-7f, 3.0e-5f } },
+        { "50", { 1.0e-5f, 3.1e-5f, 1.0e-4f } },
+        { "75", { 1.0e-5f, 1.0e-4f, 1.9e-3f } },
+        { "100", { 1.0e-5f, 1.0e-4f, 0.01f, 0.24f } },
+    };
+
+    for (const auto& row : rows)
+        for (float magnitude : row.magnitudes)
+            for (float x : { magnitude, -magnitude })
+            {
+                auto crusher = prepared<BitcrusherEffect> (rate, { row.depth });
+                float loudest = 0.0f;
+
+                for (int i = 0; i < 2000; ++i)
+                    loudest = std::max (loudest, std::abs (stereoLeft (*crusher, x)));
+
+                EXPECT_EQ (loudest, 0.0f) << row.depth << " % at " << x;
+            }
+
+    // A wave and its negation come out negated, so a crushed wave is centred on 0. Every
+    // requantisation period (2, 4, 8 or 15 calls at these depths) divides the half-period of the
+    // 720-call wave, so the values held in each half mirror those of the other; only the value held
+    // across the end of the run is left over, hence its length.
+    for (const char* depth : { "27", "50", "75", "100" })
+    {
+        auto crusher = prepared<BitcrusherEffect> (rate, { depth });
+        auto mirrored = prepared<BitcrusherEffect> (rate, { depth });
+        double sum = 0.0, sumOfSquares = 0.0;
+        constexpr int period = 720, length = 300 * period;
+
+        for (int i = 0; i < length; ++i)
+        {
+            // The second half of each period exactly the negated first.
+            const int phase = i % period, half = period / 2;
+            const float x = (phase < half ? 0.45f : -0.45f) * (float) std::sin (dsptest::pi * (phase % half) / half);
+            const float y = stereoLeft (*crusher, x);
+            ASSERT_EQ (stereoLeft (*mirrored, -x), -y) << depth << " % at " << i;
+            sum += y;
+            sumOfSquares += (double) y * y;
+        }
+
+        EXPECT_GT (sumOfSquares, 0.0) << depth;
+        EXPECT_LT (std::abs (sum / length), 1.0e-6) << depth << " %: offset";
     }
 }
 

@@ -128,8 +128,20 @@ void ConvolutionEngine::reset() noexcept
     busy.store (false);
 }
 
+void ConvolutionEngine::waitWhilePreparing()
+{
+    // Bounded by the worker: it handles the request, or fails or is stopped and ends. The timeout
+    // only covers the moment between its last signal and its end.
+    while (! ready.load() && requestedPreparations.load() != handledPreparations.load() && isThreadRunning()
+           && ! threadShouldExit())
+        preparationEnded.wait (busyPollMilliseconds);
+}
+
 void ConvolutionEngine::run()
 {
+    // However the worker ends (stopped, or a preparation failed), a waiter looks again.
+    const juce::ScopeGuard signalEnd { [this] { preparationEnded.signal(); } };
+
     while (! threadShouldExit())
     {
         double rate = 0.0;
@@ -140,7 +152,7 @@ void ConvolutionEngine::run()
         {
             const juce::ScopedLock sl (settingsLock);
             request = requestedPreparations.load();
-            pending = request != handledPreparations;
+            pending = request != handledPreparations.load();
             rate = sampleRate.load();
             size = blockSize.load();
         }
@@ -167,12 +179,17 @@ void ConvolutionEngine::run()
         if (usableRate && ! prepareFor (rate, size))
             return; // asked to exit, or the response or a buffer could not be had: stays not ready
 
-        const juce::ScopedLock sl (settingsLock);
-        handledPreparations = request;
+        {
+            const juce::ScopedLock sl (settingsLock);
 
-        // A prepare that came in meanwhile asked for other settings: go round again instead.
-        if (usableRate && requestedPreparations.load() == request)
-            ready.store (true);
+            // A prepare that came in meanwhile asked for other settings: go round again instead.
+            if (usableRate && requestedPreparations.load() == request)
+                ready.store (true);
+
+            handledPreparations.store (request);
+        }
+
+        preparationEnded.signal();
     }
 }
 

@@ -21,7 +21,9 @@
     it has finished, and after every change of rate or block size until the new preparation has
     finished, process leaves the samples untouched. process never allocates, locks or waits, accepts
     any number of samples per call and replaces them with the fully wet signal. All the convolving
-    happens inside process: no output waits for the worker, so rendering faster than real time is safe.
+    happens inside process: no output waits for the worker, so rendering faster than real time is safe
+    once ready. A thread rendering offline calls waitWhilePreparing first, so that its render does not
+    start without the reverb.
 
     The response is split into bands of equal-length partitions. The head band's partitions are one
     block A long (a power of two at or above the host's block size): the block being filled is
@@ -61,8 +63,14 @@ public:
     /** True once a preparation has finished and process convolves. */
     bool isReady() const noexcept { return ready.load(); }
 
+    /** Returns once no preparation is under way: at once when ready or when none was asked for,
+        otherwise when the worker has finished, failed or been stopped. For a thread that may wait,
+        such as one rendering offline; never for a real-time audio thread. */
+    void waitWhilePreparing();
+
     /** Tests only: called by the worker each time it checks whether to stop, so that a test can
-        slow a preparation down. Set before the first prepare. */
+        slow a preparation down. Set while no preparation runs (before the first prepare, or once
+        ready). */
     void setPreparationStepHook (std::function<void()> hook) { preparationStepHook = std::move (hook); }
 
 private:
@@ -89,9 +97,12 @@ private:
     std::atomic<bool> busy { false };
 
     // prepare counts requests; the worker publishes ready only when none came in while it worked.
+    // A preparation is under way while the two counts differ and the worker runs; the worker sets
+    // ready before it counts a request as handled, so a waiter that sees them equal also sees ready.
     juce::CriticalSection settingsLock;
     std::atomic<std::uint32_t> requestedPreparations { 0 };
-    std::uint32_t handledPreparations = 0;
+    std::atomic<std::uint32_t> handledPreparations { 0 };
+    juce::WaitableEvent preparationEnded; // signalled each time the worker handles a request or ends
     std::function<void()> preparationStepHook;
 
     juce::AudioBuffer<float> loadedResponse;

@@ -198,6 +198,11 @@ void BrevantAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int 
 
     if (reverbWetLevel.isSmoothing() || reverbWetLevel.getTargetValue() != 0.0f)
     {
+        // Rendering offline, the reverb's preparation is waited for rather than skipped, so that a
+        // render keeps the reverb's start and does not depend on how fast it ran. Real time never waits.
+        if (isNonRealtime())
+            reverb.waitWhilePreparing();
+
         // Not fed while it rests: what it heard before would otherwise sound again now.
         if (reverbResting)
         {

@@ -497,6 +497,69 @@ TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
     EXPECT_GT (levelDb (difference), levelDb (tube) - 20.0) << "saturation stage";
 }
 
+TEST_P (RealHost, AnOfflineRenderStartedAtOnceEqualsOneGivenTimeToPrepare)
+{
+    // A host bouncing offline sets its process mode, prepares and renders at once, far faster than
+    // real time; at the highest rate the reverb takes longest to prepare. The same render from an
+    // instance left to prepare first must come out the same.
+    constexpr double rate = 192000.0;
+    const auto render = [] (Format format, bool timeToPrepare)
+    {
+        std::vector<float> out;
+        auto plugin = loadPlugin (format, rate);
+        EXPECT_NE (plugin, nullptr);
+        if (plugin == nullptr)
+            return out;
+
+        plugin->setNonRealtime (true);
+        prepare (*plugin, rate);
+
+        for (auto [name, normalised] : { std::pair { "Mix", 0.0f }, std::pair { "Reverb", 0.5f } })
+        {
+            auto* p = findParameter (*plugin, name);
+            EXPECT_NE (p, nullptr) << name;
+            if (p != nullptr)
+                p->setValueNotifyingHost (normalised);
+        }
+
+        if (timeToPrepare) // the reverb is prepared by a worker of its own
+            juce::Thread::sleep (500);
+
+        // A 1 kHz burst of 20 ms, then its reverb.
+        const auto input = [] (int n)
+        {
+            return n < (int) (0.02 * rate)
+                ? 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * n / rate)
+                : 0.0f;
+        };
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < (int) (0.25 * rate); start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, input (start + i));
+
+            plugin->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        return out;
+    };
+
+    const auto prepared = render (GetParam(), true);
+    const auto atOnce = render (GetParam(), false);
+    ASSERT_EQ (atOnce.size(), prepared.size());
+
+    float difference = 0.0f;
+    for (size_t i = 0; i < prepared.size(); ++i)
+        difference = std::max (difference, std::abs (atOnce[i] - prepared[i]));
+
+    EXPECT_GT (levelDb (prepared, (size_t) (0.05 * rate)), -60.0) << "no reverb after the burst";
+    EXPECT_EQ (difference, 0.0f);
+}
+
 #if JUCE_LINUX
 // Hosts often make the editor only to ask whether there is one, or long before they show it. On an
 // X server without a window manager, a window the plug-in put on the screen then could end the

@@ -321,6 +321,25 @@ TEST (ConvolutionEngine, RateAtOrBelowZeroLeavesTheEngineNotReady)
     EXPECT_TRUE (waitUntilReady (engine));
 }
 
+TEST (ConvolutionEngine, WaitingWhilePreparingEndsOnceNothingIsUnderWay)
+{
+    // An offline render waits here before it processes: the wait ends at once when nothing was
+    // asked for, outlasts a preparation that a newer one replaces, and ends also when the
+    // preparation gives no ready engine.
+    ConvolutionEngine engine;
+    engine.waitWhilePreparing();
+    EXPECT_FALSE (engine.isReady());
+
+    engine.prepare (48000.0, 64);
+    engine.prepare (96000.0, 128);
+    engine.waitWhilePreparing();
+    EXPECT_TRUE (engine.isReady());
+
+    engine.prepare (0.0, 128);
+    engine.waitWhilePreparing();
+    EXPECT_FALSE (engine.isReady());
+}
+
 TEST (ConvolutionEngine, SecondPrepareWithTheSameSettingsOnlyClearsTheTail)
 {
     const auto& h = expectedResponse();

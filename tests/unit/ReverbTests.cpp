@@ -2,7 +2,10 @@
 #include "fixtures/ReverbReady.h"
 #include "fixtures/SignalRig.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -65,4 +68,89 @@ TEST (Reverb, RaisedFromZeroItStartsFromSilence)
     for (size_t ch = 0; ch < 2; ++ch)
         for (float x : out[ch])
             ASSERT_LT (std::abs (x), 1.0e-6f) << ch;
+}
+
+TEST (Reverb, AnOfflineRenderStartedAtOnceEqualsOneGivenTimeToPrepare)
+{
+    // A host rendering offline prepares for its render's block size and processes at once, far
+    // faster than real time: the render must still start with the reverb, the same on every run.
+    // Hosts tell the plug-in that it renders offline before preparing it, or after.
+    struct Case
+    {
+        double rate;
+        bool offlineBeforePreparing;
+    };
+
+    for (auto [rate, offlineBeforePreparing] :
+         { Case { 44100.0, true }, Case { 192000.0, true }, Case { 44100.0, false } })
+    {
+        SCOPED_TRACE (std::to_string (rate)
+                      + (offlineBeforePreparing ? " Hz, offline, then prepared" : " Hz, prepared, then offline"));
+
+        const auto render = [rate = rate, offlineBeforePreparing = offlineBeforePreparing] (bool offline)
+        {
+            Rig rig (rate);
+            auto& p = *rig.processor;
+            reverbOnly (p, 50.0f);
+            rig.settle();
+            EXPECT_TRUE (waitUntilReady (p.reverb));
+
+            // Each step of the coming preparation as slow as on a busy machine.
+            p.reverb.setPreparationStepHook ([] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
+            p.setNonRealtime (offline && offlineBeforePreparing);
+            p.setRateAndBufferSizeDetails (rate, 2 * rig.blockSize);
+            p.prepareToPlay (rate, 2 * rig.blockSize);
+            p.setNonRealtime (offline);
+
+            if (! offline)
+            {
+                EXPECT_TRUE (waitUntilReady (p.reverb));
+            }
+
+            return rig.process (rig.impulse ((int) (0.1 * rate)));
+        };
+
+        const auto prepared = render (false);
+        const auto atOnce = render (true);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float reverbPeak = 0.0f, difference = 0.0f; // the reverb: what follows the impulse
+            for (size_t i = 0; i < prepared[ch].size(); ++i)
+            {
+                reverbPeak = i > 0 ? std::max (reverbPeak, std::abs (prepared[ch][i])) : 0.0f;
+                difference = std::max (difference, std::abs (atOnce[ch][i] - prepared[ch][i]));
+            }
+
+            EXPECT_GT (reverbPeak, 1.0e-3f) << "no reverb to compare, channel " << ch;
+            EXPECT_EQ (difference, 0.0f) << "channel " << ch;
+        }
+    }
+}
+
+TEST (Reverb, InRealTimeABlockNeverWaitsForItsPreparation)
+{
+    // The worker is held at every step until the block has been processed (or, should the block
+    // wait for it, until the deadline): a block that returns finds the reverb still preparing.
+    std::atomic<bool> released { false };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+
+    Rig rig;
+    auto& p = *rig.processor;
+    reverbOnly (p, 50.0f);
+    ASSERT_TRUE (waitUntilReady (p.reverb));
+
+    p.reverb.setPreparationStepHook (
+        [&]
+        {
+            while (! released.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+
+    // Another block size: a new preparation.
+    p.setRateAndBufferSizeDetails (rig.sampleRate, rig.blockSize / 2);
+    p.prepareToPlay (rig.sampleRate, rig.blockSize / 2);
+    rig.process (rig.impulse (rig.blockSize));
+    EXPECT_FALSE (p.reverb.isReady()) << "the block waited for the reverb";
+    released = true;
 }

@@ -34,9 +34,16 @@ trap 'stop; rm -rf "$home"' EXIT
 start() {
     HOME=$1 "$app" >"$home/log" 2>&1 &
     pid=$!
+    local candidate
     for _ in $(seq 1 60); do
-        id=$(xwininfo -root -tree 2>/dev/null | grep ' "Quorvane": ' | head -n 1 | awk '{print $1}' || true)
-        [ -n "$id" ] && return 0
+        # The one that shows: the Standalone may make a window of that name that it never maps, and
+        # a screenshot of that one would wait for ever.
+        for candidate in $(xwininfo -root -tree 2>/dev/null | grep ' "Quorvane": ' | awk '{print $1}' || true); do
+            if xwininfo -id "$candidate" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+                id=$candidate
+                return 0
+            fi
+        done
         kill -0 "$pid" 2>/dev/null || { cat "$home/log"; echo "FAIL: the Standalone quit before opening its window"; exit 1; }
         sleep 0.5
     done
@@ -47,13 +54,23 @@ start() {
 
 pixel() { "$convert" "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
+# A screenshot of window $1 into $2; import is given 5 s a try, so that the check never waits for ever.
+grab() {
+    for _ in 1 2 3; do
+        timeout 5 "$import" -window "$1" "$2" 2>/dev/null && return 0
+        sleep 0.5
+    done
+    echo "FAIL: no screenshot of window $1" >&2
+    return 1
+}
+
 # Takes screenshots of window $1 into $2 until the banner shows in one (at most 10 s); prints the
 # banner's position as X Y.
 find_banner() {
     local geometry
     for _ in $(seq 1 20); do
         # The window may not be mapped or drawn yet.
-        if ! "$import" -window "$1" "$2" 2>/dev/null; then
+        if ! timeout 5 "$import" -window "$1" "$2" 2>/dev/null; then
             sleep 0.5
             continue
         fi
@@ -94,7 +111,7 @@ position=$(find_banner "$id" "$shot")
 read -r x y <<<"$position"
 sleep 1
 kill -0 "$pid" || { cat "$home/log"; echo "FAIL: the Standalone quit"; exit 1; }
-"$import" -window "$id" "$shot"
+grab "$id" "$shot"
 check_banner "$shot" "$x" "$y"
 expect_pixel "$shot" $((x + 98)) $((y + 250)) "srgb(211,211,211)" "the gap between the first two panels"
 expect_pixel "$shot" $((x + 769)) $((y + 469)) "srgb(211,211,211)" "the panel area's bottom right corner"
@@ -108,7 +125,7 @@ shot=$out/standalone-error.png
 position=$(find_banner "$id" "$shot")
 read -r x y <<<"$position"
 sleep 1
-"$import" -window "$id" "$shot"
+grab "$id" "$shot"
 check_banner "$shot" "$x" "$y"
 expect_pixel "$shot" $((x + 98)) $((y + 250)) "srgb(255,255,255)" "the error page, where a gap would be"
 expect_pixel "$shot" $((x + 1)) $((y + 469)) "srgb(255,255,255)" "the margin around the error page"

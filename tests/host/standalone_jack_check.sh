@@ -46,7 +46,9 @@ jack_lsp >/dev/null 2>&1 || fail "the JACK server does not answer"
 HOME=$home "$app" >"$home/standalone.log" 2>&1 &
 pid=$!
 
-for _ in $(seq 1 60); do
+# Up to 60 s: a sanitizer build on a loaded machine (seen at the end of a 2-core test run) may take
+# more than 30 s to open its client.
+for _ in $(seq 1 120); do
     ports=$(jack_lsp 2>/dev/null | grep -v '^system:' || true)
     if [ -n "$ports" ]; then
         sleep 1
@@ -58,4 +60,4 @@ for _ in $(seq 1 60); do
     kill -0 "$pid" 2>/dev/null || fail "the Standalone quit"
     sleep 0.5
 done
-fail "no JACK ports of the Standalone after 30 s"
+fail "no JACK ports of the Standalone after 60 s"

@@ -361,7 +361,7 @@ const std::vector<Case> cases = {
       512,
       { plainEchoes, saturation (3), set (&P::paramInput, 9.0f) },
       {},
-      0xa0ea2bbdc0c7e0f3 },
+      0x5d8acfdb66c9b5c8 },
     { "Saturation_Tube",
       stereo,
       512,

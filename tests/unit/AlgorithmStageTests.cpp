@@ -463,3 +463,47 @@ TEST (AlgorithmStages, ACrushedLoopBelowUnityGainDiesAway)
         EXPECT_LT (lastDb, silentDb) << "still sounding " << allowedSeconds << " s after the input stopped";
     }
 }
+
+TEST (AlgorithmStages, TheTubeRestsAtZeroAfterASoundAtEveryRate)
+{
+    // "Tube" at its defaults, echoes alone, no feedback: a second of loud noise, then silence. Once
+    // the echoes have passed, the stage must come back to rest at 0, not at an offset that grows
+    // with the rate.
+    constexpr int tube = 4;
+    constexpr float restLimit = 1.0e-4f;
+
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
+
+    const Case cases[] = { { 192000.0, 2 }, { 192000.0, 1 }, { 44100.0, 2 }, { 48000.0, 1 }, { 96000.0, 2 } };
+    const size_t numCases = stressScale() < 1.0 ? 1 : std::size (cases);
+
+    for (size_t k = 0; k < numCases; ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channel(s)");
+        Rig rig (c.rate, c.channels);
+        Rig::setChoice (rig.processor->paramNlAlgo, tube);
+        Rig::setFloat (rig.processor->paramFeedback, 0.0f);
+        rig.settle();
+
+        juce::Random random (17);
+        auto burst = rig.silence ((int) c.rate);
+        for (auto& channel : burst)
+            for (auto& x : channel)
+                x = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+        rig.process (burst);
+        rig.process (rig.silence (2 * (int) c.rate));
+
+        for (const auto& channel : rig.process (rig.silence ((int) c.rate)))
+        {
+            float offset = 0.0f;
+            for (float y : channel)
+                offset = std::max (offset, std::abs (y));
+            EXPECT_LT (offset, restLimit);
+        }
+    }
+}

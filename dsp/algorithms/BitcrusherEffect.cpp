@@ -62,12 +62,12 @@ void BitcrusherEffect::updateParameters (const float*)
 
 float BitcrusherEffect::requantise (float x) const noexcept
 {
-    // x is already limited to [-1, 1], so the truncation fits an int. The magnitude is rounded to
-    // the nearest step and the sign put back, so that both signs fall alike: what is left of a
-    // decaying signal, less than half a step either side of 0, becomes silence rather than a whole
-    // step below it, which a feedback loop would hold for ever, and a crushed wave stays centred.
+    // x is already limited to [-1, 1], so the truncation fits an int. The magnitude loses its low
+    // bits and the sign is put back: the requantised value is never larger than the input, so a
+    // decaying loop through the crusher falls to silence instead of holding a step for ever, and
+    // both signs fall alike.
     const int n = (int) (x * scale);
-    const int magnitude = ((std::abs (n) + quantiseStep / 2) >> bitsDropped) * quantiseStep;
+    const int magnitude = (std::abs (n) >> bitsDropped) * quantiseStep;
     return (float) (n < 0 ? -magnitude : magnitude) * inverseScale;
 }
 

@@ -5,9 +5,9 @@
 #include "dsp/algorithms/SaturationTone.h"
 #include "parameters/CustomAudioParameterFloat.h"
 
-/** "Bitcrusher": clamps, rounds a 16-bit word to a coarser step, symmetrically about 0
-    (requantised only every few calls), shapes, holds the result for a number of calls (sample-rate
-    reduction) and filters it through the tone control. */
+/** "Bitcrusher": clamps, cuts the magnitude of a 16-bit word down to a coarser step (requantised
+    only every few calls), shapes, holds the result for a number of calls (sample-rate reduction)
+    and filters it through the tone control. */
 class BitcrusherEffect : public AbstractEffect
 {
 public:

@@ -99,8 +99,9 @@ float TubeDriveEffect::processStage (Stage& stage, float x, float inputGainNow, 
     stage.nodeValue = vNext;
     stage.polynomialTerm = o > polynomialThreshold ? (o - correctionPolynomial (o)) * polynomialScale : 0.0f;
 
-    const float y = b * dcB0 + stage.dcState;
-    stage.dcState = b * dcB1 - y * dcA;
+    const float current = b - restCurrent;
+    const float y = current * dcB0 + stage.dcState;
+    stage.dcState = current * dcB1 - y * dcA;
 
     // An input far beyond any signal (some 70 dB over full scale, or infinite) throws the
     // correction so far that the node would take seconds to come back, or past the float range,

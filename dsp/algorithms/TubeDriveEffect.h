@@ -46,8 +46,13 @@ private:
     static constexpr float curveScale = 100.0f;
     static constexpr float dcBlockerHz = 30.0f;
     static constexpr float rampSeconds = 0.05f;
-    // The stage's own resting point for a silent input (the DC blocker's state for 44.1 kHz).
-    static constexpr Stage restValues { 1.1655266f, 0.001165505f, 0.0f, -183.0605f };
+    // The stage's own resting point for a silent input; the DC blocker rests at 0 there, as it
+    // sees only the current's departure from its value at rest.
+    static constexpr Stage restValues { 1.1655266f, 0.001165505f, 0.0f, 0.0f };
+    // The current at rest. Blocking the whole current instead leaves the rounding errors of its 183,
+    // divided by the blocker's pole distance, which shrinks with the rate, as an offset that never
+    // decays (3e-4 at 192 kHz).
+    static constexpr float restCurrent = currentLimit - restValues.feedbackTerm / feedbackScale;
 
     juce::CustomAudioParameterFloat* driveParameter;
     juce::CustomAudioParameterFloat* toneParameter;

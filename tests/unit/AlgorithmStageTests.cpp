@@ -378,11 +378,15 @@ TEST (AlgorithmStages, EveryAlgorithmStaysFiniteAndClippedAtEveryRate)
 
 TEST (AlgorithmStages, ACrushedLoopBelowUnityGainDiesAway)
 {
-    // A 2 s phrase into 250 ms echoes through the "Bitcrusher", mix 50 %, then silence. With the
-    // loop's small-signal gain below one, what is left of the echoes must fall to silence rather
-    // than settle on a step of the crusher and buzz for ever.
+    // A 2 s phrase into 250 ms echoes through the "Bitcrusher", mix 50 %, then silence. Requantising
+    // must never add level, so what is left of the echoes falls to silence rather than settling on
+    // a step of the crusher and buzzing for ever. From 45 % feedback on, the crusher's own gain in
+    // the loop (the held value shaped twice, over 2.2 at low levels, and the hold folding high
+    // frequencies back) sustains the loop below 100 % depth whatever the rounding does, as a
+    // saturation in the loop may; at 100 % its step of half full scale stops that.
     constexpr int bitcrusher = 3;
     constexpr double phraseSeconds = 2.0, allowedSeconds = 10.0, windowSeconds = 0.5; // two echo periods
+    constexpr float phraseGain = 2.0f; // peaks near full scale, so that 100 % depth is heard too
     constexpr double heardDb = -40.0, silentDb = -80.0;
 
     struct Case
@@ -392,14 +396,24 @@ TEST (AlgorithmStages, ACrushedLoopBelowUnityGainDiesAway)
         float depth, feedback; // %
     };
 
-    const Case cases[] = {
-        { 44100.0, 2, 100.0f, 5.0f },
-        { 48000.0, 1, 100.0f, 30.0f },
-        { 96000.0, 2, 75.0f, 20.0f },
+    struct Cell
+    {
+        float depth, feedback; // %
     };
 
-    // Under the sanitizers, the first of them only.
-    const size_t numCases = stressScale() < 1.0 ? 1 : std::size (cases);
+    // The first cell runs alone under the sanitizers: it buzzed loudest, and dies soonest.
+    const Cell cells[] = { { 100.0f, 45.0f }, { 25.0f, 30.0f }, { 50.0f, 30.0f }, { 75.0f, 30.0f },
+                           { 100.0f, 30.0f }, { 25.0f, 45.0f }, { 100.0f, 60.0f } };
+    std::vector<Case> cases;
+
+    for (int channels : { 2, 1 })
+        for (const auto& cell : cells)
+            cases.push_back ({ 48000.0, channels, cell.depth, cell.feedback });
+
+    cases.push_back ({ 44100.0, 2, 100.0f, 5.0f });
+    cases.push_back ({ 96000.0, 2, 75.0f, 20.0f });
+
+    const size_t numCases = stressScale() < 1.0 ? 1 : cases.size();
 
     const auto rmsDb = [] (const Rig::Signal& x)
     {
@@ -426,7 +440,11 @@ TEST (AlgorithmStages, ACrushedLoopBelowUnityGainDiesAway)
         const int phraseLength = (int) (phraseSeconds * c.rate), window = (int) (windowSeconds * c.rate);
         auto phrase = rig.silence (phraseLength);
         for (int ch = 0; ch < c.channels; ++ch)
+        {
             phrase[(size_t) ch] = material (Material::tonesAndNoise, c.rate, phraseLength, ch * window);
+            for (auto& x : phrase[(size_t) ch])
+                x *= phraseGain;
+        }
         rig.process (phrase);
 
         // The crushed echoes of the phrase sound on after it, then die away.
@@ -443,5 +461,49 @@ TEST (AlgorithmStages, ACrushedLoopBelowUnityGainDiesAway)
         }
 
         EXPECT_LT (lastDb, silentDb) << "still sounding " << allowedSeconds << " s after the input stopped";
+    }
+}
+
+TEST (AlgorithmStages, TheTubeRestsAtZeroAfterASoundAtEveryRate)
+{
+    // "Tube" at its defaults, echoes alone, no feedback: a second of loud noise, then silence. Once
+    // the echoes have passed, the stage must come back to rest at 0, not at an offset that grows
+    // with the rate.
+    constexpr int tube = 4;
+    constexpr float restLimit = 1.0e-4f;
+
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
+
+    const Case cases[] = { { 192000.0, 2 }, { 192000.0, 1 }, { 44100.0, 2 }, { 48000.0, 1 }, { 96000.0, 2 } };
+    const size_t numCases = stressScale() < 1.0 ? 1 : std::size (cases);
+
+    for (size_t k = 0; k < numCases; ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channel(s)");
+        Rig rig (c.rate, c.channels);
+        Rig::setChoice (rig.processor->paramNlAlgo, tube);
+        Rig::setFloat (rig.processor->paramFeedback, 0.0f);
+        rig.settle();
+
+        juce::Random random (17);
+        auto burst = rig.silence ((int) c.rate);
+        for (auto& channel : burst)
+            for (auto& x : channel)
+                x = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+        rig.process (burst);
+        rig.process (rig.silence (2 * (int) c.rate));
+
+        for (const auto& channel : rig.process (rig.silence ((int) c.rate)))
+        {
+            float offset = 0.0f;
+            for (float y : channel)
+                offset = std::max (offset, std::abs (y));
+            EXPECT_LT (offset, restLimit);
+        }
     }
 }

@@ -209,11 +209,11 @@ const std::vector<Case> cases = {
     { "Default_Block37", stereo, 37, asConstructed, {}, 0xeafd5aca2870c16d },
     { "Default_Block512", stereo, 512, asConstructed, {}, 0x4add96f43aed13c0 },
     { "Default_Block4096", stereo, 4096, asConstructed, {}, 0xdea21f6eefd7d5c3 },
-    { "Busy_Block1", stereo, 1, { busy }, {}, 0x38f60c39ccde525a },
-    { "Busy_Block37", stereo, 37, { busy }, {}, 0xdf2e774d15d3a44a },
-    { "Busy_Block512", stereo, 512, { busy }, {}, 0x25db0d8b07caf188 },
-    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0xe329f39a702f3a79 },
-    { "Busy_Mono", mono, 512, { busy }, {}, 0xc16d505c0dce81c2 },
+    { "Busy_Block1", stereo, 1, { busy }, {}, 0xab525494228f820d },
+    { "Busy_Block37", stereo, 37, { busy }, {}, 0x6afbdeabf567fa41 },
+    { "Busy_Block512", stereo, 512, { busy }, {}, 0x0c6138eb1eb9a065 },
+    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x98f7b3ba219a3c84 },
+    { "Busy_Mono", mono, 512, { busy }, {}, 0x0ec8b7fe3d572acd },
 
     // Every model in every mode, with the default stages; each model also mono, where every mode
     // acts as "Single".
@@ -361,13 +361,13 @@ const std::vector<Case> cases = {
       512,
       { plainEchoes, saturation (3), set (&P::paramInput, 9.0f) },
       {},
-      0xa0ea2bbdc0c7e0f3 },
+      0x5d8acfdb66c9b5c8 },
     { "Saturation_Tube",
       stereo,
       512,
       { plainEchoes, saturation (4), set (&P::paramInput, 9.0f) },
       {},
-      0xe5c6412f0231a6c1 },
+      0x8ef5447ac3e16c3b },
 
     // Each insert effect, before and after the mix.
     { "Effect_LowHighCut_PreMix", stereo, 512, { plainEchoes, effect (1, preMix) }, {}, 0x22e1cda92a1b7d64 },
@@ -384,7 +384,7 @@ const std::vector<Case> cases = {
       { { 0.35, { filter (3, atMain), saturation (2), effect (3, preMix) } },
         { 0.7, { filter (4, atMain), saturation (4), effect (4, postMix) } },
         { 1.0, { filter (0, atMain), saturation (0), effect (0, postMix) } } },
-      0xe97aaca1d15a8257 },
+      0x8ce813485ee81e2a },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
     { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x1c90cf80ebd0c545 },

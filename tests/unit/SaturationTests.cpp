@@ -183,6 +183,53 @@ TEST (SaturationTests, HardAndSoftClipCurves)
     }
 }
 
+namespace
+{
+/** A constant input and the 16-bit word the crusher must hold for it: the magnitude of the word
+    with its low bits cleared, the sign put back. Each depth has a row just under a step, which
+    must give 0, and one just over it, which must give one step and no more. */
+struct CrushedLevel
+{
+    const char* depth;
+    float x;
+    int word;
+};
+
+const CrushedLevel crushedLevels[] = {
+    { "27", 0.3f, 9830 },      // 1 bit dropped; 9830 is even
+    { "27", -0.3f, -9830 },    //
+    { "27", 1.0e-4f, 2 },      // word 3
+    { "27", -1.0e-4f, -2 },    //
+    { "50", 0.3f, 9824 },      // 3 bits
+    { "50", -0.3f, -9824 },    //
+    { "50", 2.0e-4f, 0 },      // word 6
+    { "50", -2.0e-4f, 0 },     //
+    { "50", 4.5e-4f, 8 },      // word 14
+    { "50", -4.5e-4f, -8 },    //
+    { "75", 0.3f, 9728 },      // 7 bits
+    { "75", -0.3f, -9728 },    //
+    { "75", 0.0035f, 0 },      // word 114
+    { "75", -0.0035f, 0 },     //
+    { "75", 0.006f, 128 },     // word 196
+    { "75", -0.006f, -128 },   //
+    { "100", 0.3f, 0 },        // 14 bits: three levels
+    { "100", -0.3f, 0 },       //
+    { "100", 0.49f, 0 },       //
+    { "100", -0.49f, 0 },      //
+    { "100", 0.75f, 16384 },   //
+    { "100", -0.75f, -16384 }, //
+    { "100", 1.0f, 16384 },    //
+    { "100", -1.0f, -16384 },  //
+    { "100", 2.0f, 16384 },    // clamped to 1 first
+    { "100", -2.0f, -16384 },  //
+};
+
+double levelOfWord (int word)
+{
+    return word / 32767.0;
+}
+} // namespace
+
 TEST (SaturationTests, BitcrusherLevelsOfAConstantInput)
 {
     // Depth 0 (initial): clamped, shaped once, through the transparent-at-DC tone filter.
@@ -192,49 +239,27 @@ TEST (SaturationTests, BitcrusherLevelsOfAConstantInput)
         EXPECT_NEAR (settledOutput (*crusher, x), crusherShape (juce::jlimit (-1.0f, 1.0f, x)), 1.0e-5) << x;
     }
 
-    // Depth above about 26.7 %: a 16-bit word rounded to the nearest multiple of a step of
-    // 2^(bits dropped), the same on both sides of 0, shaped twice.
-    struct Row
+    // Below about 26.7 % no bit is dropped yet: shaped once.
     {
-        const char* depth;
-        float x;
-        int word;
-        bool quantised = true;
-    };
+        auto crusher = prepared<BitcrusherEffect> (rate, { "26" });
+        EXPECT_NEAR (settledOutput (*crusher, 0.3f), crusherShape (0.3f), 1.0e-5);
+    }
 
-    const Row rows[] = {
-        { "26", 0.3f, 9830, false }, // no bit dropped yet
-        { "27", 0.3f, 9830 },        // 1 bit; 9830 is even
-        { "27", -0.3f, -9830 },      //
-        { "50", 0.3f, 9832 },        // 3 bits
-        { "50", -0.3f, -9832 },      //
-        { "75", 0.3f, 9856 },        // 7 bits
-        { "75", -0.3f, -9856 },      //
-        { "100", 0.3f, 16384 },      // 14 bits: five levels
-        { "100", -0.3f, -16384 },    //
-        { "100", 0.24f, 0 },         // below half a step
-        { "100", -0.24f, 0 },        //
-        { "100", 0.26f, 16384 },     // above it
-        { "100", -0.26f, -16384 },   //
-        { "100", 0.9f, 32768 },      //
-        { "100", -0.9f, -32768 },    //
-        { "100", 2.0f, 32768 },      // clamped to 1 first
-        { "100", -2.0f, -32768 },    //
-    };
-
-    for (const auto& row : rows)
+    // Above it, the held word is shaped twice.
+    for (const auto& row : crushedLevels)
     {
         auto crusher = prepared<BitcrusherEffect> (rate, { row.depth });
-        const double level = row.word / 32767.0;
-        const double expected = row.quantised ? crusherShape (crusherShape (level)) : crusherShape (level);
-        EXPECT_NEAR (settledOutput (*crusher, row.x), expected, 1.0e-5) << row.depth << " % at " << row.x;
+        EXPECT_NEAR (settledOutput (*crusher, row.x), crusherShape (crusherShape (levelOfWord (row.word))), 1.0e-5)
+            << row.depth << " % at " << row.x;
     }
 }
 
 TEST (SaturationTests, BitcrusherRequantisationPeriodAndHoldLength)
 {
     // The crusher's output must equal that of a transparent crusher (depth 0, rate 0, the same
-    // tone filter) fed the signal the test holds and requantises itself.
+    // tone filter) fed the signal the test holds itself. The input changes at every call, taking
+    // the values of the table of levels, so the word held at each requantisation shows which call
+    // it was taken from.
     struct Row
     {
         const char *depth, *rateText;
@@ -246,25 +271,31 @@ TEST (SaturationTests, BitcrusherRequantisationPeriodAndHoldLength)
 
     for (const auto& row : rows)
     {
+        std::vector<CrushedLevel> levels;
+        for (const auto& level : crushedLevels)
+            if (juce::String (level.depth) == row.depth)
+                levels.push_back (level);
+        if (levels.empty()) // nothing is requantised: any inputs will do
+            for (float x : { 0.45f, -0.8f, 0.2f, 0.61f, -0.07f })
+                levels.push_back ({ row.depth, x, 0 });
+
         auto crusher = prepared<BitcrusherEffect> (rate, { row.depth, row.rateText });
         auto transparent = prepared<BitcrusherEffect> (rate);
         int quantiseCount = 0, holdCount = 0;
         float held = 0.0f, latched = 0.0f;
-        double worst = 0.0;
+        double worst = 0.0, loudest = 0.0;
 
         for (int i = 0; i < 3000; ++i)
         {
-            const float x = 0.45f * (float) std::sin (2.0 * dsptest::pi * i / 700.0);
-            float u = x;
+            const auto& level = levels[(size_t) (i * 7 + i / 11) % levels.size()];
+            float u = level.x;
 
             if (row.bitsDropped > 0)
             {
                 if (++quantiseCount == row.bitsDropped + 1)
                 {
                     quantiseCount = 0;
-                    const int word = (int) (x * 32767.0f);
-                    const int step = 1 << row.bitsDropped;
-                    held = (float) (std::round ((double) word / step) * step / 32767.0);
+                    held = (float) levelOfWord (level.word);
                 }
 
                 u = (float) crusherShape (held);
@@ -278,18 +309,20 @@ TEST (SaturationTests, BitcrusherRequantisationPeriodAndHoldLength)
 
             float expected = latched;
             transparent->processMonoSample (expected);
-            worst = std::max (worst, (double) std::abs (stereoLeft (*crusher, x) - expected));
+            worst = std::max (worst, (double) std::abs (stereoLeft (*crusher, level.x) - expected));
+            loudest = std::max (loudest, (double) std::abs (expected));
         }
 
+        EXPECT_GT (loudest, 0.1) << row.depth << " / " << row.rateText;
         EXPECT_LT (worst, 1.0e-6) << row.depth << " / " << row.rateText;
     }
 }
 
 TEST (SaturationTests, BitcrusherKeepsSilenceSilentAndAddsNoOffset)
 {
-    // What is left of a decaying echo, less than half a step either side of 0, must come out as
-    // silence, or a feedback loop through the crusher holds a buzz for ever. Half a step is 1/32767
-    // (-90 dBFS) at depth 27 %, 4/32767 at 50 %, 64/32767 at 75 % and 8192/32767 at 100 %.
+    // What is left of a decaying echo, less than a step either side of 0, must come out as silence,
+    // or a feedback loop through the crusher holds a buzz for ever. A step is 2/32767 (-84 dBFS) at
+    // depth 27 %, 8/32767 at 50 %, 128/32767 at 75 % and 16384/32767 at 100 %.
     struct Row
     {
         const char* depth;
@@ -297,10 +330,10 @@ TEST (SaturationTests, BitcrusherKeepsSilenceSilentAndAddsNoOffset)
     };
 
     const Row rows[] = {
-        { "27", { 1.0e-7f, 3.0e-5f } },
-        { "50", { 1.0e-5f, 3.1e-5f, 1.0e-4f } },
-        { "75", { 1.0e-5f, 1.0e-4f, 1.9e-3f } },
-        { "100", { 1.0e-5f, 1.0e-4f, 0.01f, 0.24f } },
+        { "27", { 1.0e-7f, 3.0e-5f, 6.0e-5f } },
+        { "50", { 1.0e-5f, 1.0e-4f, 2.4e-4f } },
+        { "75", { 1.0e-4f, 1.9e-3f, 3.8e-3f } },
+        { "100", { 1.0e-4f, 0.24f, 0.49f } },
     };
 
     for (const auto& row : rows)
@@ -331,7 +364,7 @@ TEST (SaturationTests, BitcrusherKeepsSilenceSilentAndAddsNoOffset)
         {
             // The second half of each period exactly the negated first.
             const int phase = i % period, half = period / 2;
-            const float x = (phase < half ? 0.45f : -0.45f) * (float) std::sin (dsptest::pi * (phase % half) / half);
+            const float x = (phase < half ? 0.9f : -0.9f) * (float) std::sin (dsptest::pi * (phase % half) / half);
             const float y = stereoLeft (*crusher, x);
             ASSERT_EQ (stereoLeft (*mirrored, -x), -y) << depth << " % at " << i;
             sum += y;

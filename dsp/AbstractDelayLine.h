@@ -44,8 +44,6 @@ public:
     virtual float readSample (float delaySamples) = 0;
     virtual void setSlewFrequency (float hz);
     virtual void flushDenormals();
-    /** The delay the line reads at now, for a model taking over from this one. */
-    virtual float readingDelay() const noexcept = 0;
     /** Samples that the owner takes off every delay it asks for (the oversampler's latency). A
         model that smooths its delay keeps them out of the smoothing. */
     virtual void setLatencyCompensation (float) {}

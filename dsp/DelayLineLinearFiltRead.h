@@ -23,7 +23,7 @@ public:
         // A non-finite request would poison the smoother for good: hold the current delay instead.
         const float request =
             std::isfinite (delaySamples) ? delaySamples + latencyGlide.getTargetValue() : slewFilter.getState();
-        float smoothed = slewFilter.processLowPassSample (request); // the smoother is always a low-pass
+        float smoothed = slewFilter.processGlideSample (request); // the smoother is always a low-pass
 
         // One test for the usual case, a delay within the memory (which NaN and infinities fail too).
         float position = smoothed - latency;
@@ -42,11 +42,10 @@ public:
         return readAt (position);
     }
 
-    float readingDelay() const noexcept override { return slewFilter.getState() - latencyGlide.getCurrentValue(); }
     void setLatencyCompensation (float samples) override;
 
-    /** The delay every further readSample (delaySamples) reads at when the smoother has come to rest
-        there, so that a block can skip its steps; NaN while it still moves. */
+    /** delaySamples once the smoother has arrived there and every further readSample (delaySamples)
+        reads at it, so that a block can skip its steps; NaN until then. */
     float settledDelay (float delaySamples) const noexcept
     {
         constexpr float moving = std::numeric_limits<float>::quiet_NaN();
@@ -54,7 +53,7 @@ public:
             return moving;
 
         const float latency = latencyGlide.getTargetValue();
-        const float d = slewFilter.settledLowPassOutput (delaySamples + latency) - latency;
+        const float d = slewFilter.settledGlideOutput (delaySamples + latency) - latency;
         return d >= 0.0f && d <= (float) length ? d : moving;
     }
 
@@ -108,19 +107,23 @@ public:
         readRunWith (*this, writeStart, delaySamples, out, n);
     }
 
-    /** The shortest delay the next reads at delaySamples may take (the smoother never overshoots),
-        for a run of reads made before the run's writes. */
+    /** The shortest delay the next reads at delaySamples may take, for a run of reads made before
+        the run's writes: the smoothed delay runs from its state to the request and never overshoots,
+        while the latency taken off it glides on its own between its value and its target. */
     float shortestDelay (float delaySamples) const noexcept
     {
-        const float latency = juce::jmax (latencyGlide.getCurrentValue(), latencyGlide.getTargetValue());
-        return juce::jmin (slewFilter.getState() - latency, delaySamples);
+        const float target = latencyGlide.getTargetValue();
+        const float latency = juce::jmax (latencyGlide.getCurrentValue(), target);
+        return juce::jmin (slewFilter.getState(), delaySamples + target) - latency;
     }
 
     float longestDelay (float delaySamples) const noexcept
     {
-        const float latency = juce::jmin (latencyGlide.getCurrentValue(), latencyGlide.getTargetValue());
-        return juce::jmax (slewFilter.getState() - latency, delaySamples);
+        const float target = latencyGlide.getTargetValue();
+        const float latency = juce::jmin (latencyGlide.getCurrentValue(), target);
+        return juce::jmax (slewFilter.getState(), delaySamples + target) - latency;
     }
+
     /** Cutoff of the delay-time smoothing, limited to 0.1 Hz ... half the sample rate. */
     void setSlewFrequency (float hz) override;
 

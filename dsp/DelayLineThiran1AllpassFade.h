@@ -13,7 +13,6 @@ public:
     DelayLineThiran1AllpassFade (juce::AudioBuffer<float>* buffer, int* writeIndex);
 
     void prepareToPlay (double newSampleRate, float delaySamples) override;
-    float readingDelay() const noexcept override { return fade.getNewDelay(); }
     void reset() override;
     float readSample (float delaySamples) override
     {

@@ -11,7 +11,6 @@ public:
     DelayLineZeroFade (juce::AudioBuffer<float>* buffer, int* writeIndex);
 
     void prepareToPlay (double newSampleRate, float delaySamples) override;
-    float readingDelay() const noexcept override { return fade.getNewDelay(); }
     float readSample (float delaySamples) override
     {
         if (fade.startFadeOnChange (delaySamples))

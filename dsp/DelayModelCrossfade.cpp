@@ -8,11 +8,11 @@ void DelayModelCrossfade::prepare (double sampleRate) noexcept
     remaining = 0;
 }
 
-void DelayModelCrossfade::start (AbstractDelayLine& from, AbstractDelayLine& to) noexcept
+void DelayModelCrossfade::start (AbstractDelayLine& from, AbstractDelayLine& to, float delaySamples) noexcept
 {
     oldLine = &from;
     newLine = &to;
-    to.prepareToPlay (to.getSampleRate(), from.readingDelay());
+    to.prepareToPlay (to.getSampleRate(), delaySamples);
     to.continueLoopFrom (from);
     remaining = length;
 }

@@ -11,10 +11,10 @@ class DelayModelCrossfade
 {
 public:
     void prepare (double sampleRate) noexcept;
-    /** From one model to the other, both on the same memory; the new one prepared where the old
-        one reads. */
-    void start (AbstractDelayLine& from, AbstractDelayLine& to) noexcept;
-    void stop() noexcept { remaining = 0; }
+    /** From one model to the other, both on the same memory. The new one starts at the delay the
+        loop asks for, so that a time that changes with the model (a preset, a host's state) is there
+        at once; the crossfade covers its step from where the old one reads. */
+    void start (AbstractDelayLine& from, AbstractDelayLine& to, float delaySamples) noexcept;
     bool isRunning() const noexcept { return remaining > 0; }
 
     float readSample (float delaySamples) noexcept
@@ -46,12 +46,6 @@ public:
         oldLine->continueLoopFrom (*newLine);
     }
 
-    void setLatencyCompensation (float samples) noexcept
-    {
-        oldLine->setLatencyCompensation (samples);
-        newLine->setLatencyCompensation (samples);
-    }
-
     void flushDenormals() noexcept
     {
         oldLine->flushDenormals();
@@ -59,7 +53,6 @@ public:
     }
 
     int getLength() const noexcept { return newLine->getLength(); }
-    int getWritePosition() const noexcept { return newLine->getWritePosition(); }
 
 private:
     static constexpr double fadeSeconds = 0.01;

@@ -8,6 +8,7 @@ void OnePoleTPTFilter::prepareToPlay (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     s = 0.0f;
+    carry = 0.0f;
     active = true;
     dirty.store (true, std::memory_order_release);
 }
@@ -27,6 +28,25 @@ void OnePoleTPTFilter::setType (int newType) noexcept
 void OnePoleTPTFilter::flushDenormals() noexcept
 {
     flushState (s);
+}
+
+float OnePoleTPTFilter::creepTowards (float x) noexcept
+{
+    // The state is s + carry; the step as lowPassStep takes it, from there.
+    const float step = ((x - s) - carry) * G;
+    lp = s + (carry + step);
+    carry += 2.0f * step;
+
+    const float joined = s + carry;
+    if (joined != s)
+    {
+        carry -= joined - s; // exact: both lie within a unit of each other
+        s = joined;
+        if (s == x)
+            carry = 0.0f; // arrived: what is left lies below the state's precision
+    }
+
+    return lp;
 }
 
 void OnePoleTPTFilter::updateCoefficients() noexcept

@@ -31,7 +31,11 @@ public:
     void setCutoff (float hz) noexcept;
     void setType (int newType) noexcept;
     /** Sets the integrator state directly, e.g. so that a smoother starts at its input value. */
-    void setState (float newState) noexcept { s = newState; }
+    void setState (float newState) noexcept
+    {
+        s = newState;
+        carry = 0.0f;
+    }
     float getState() const noexcept { return s; }
 
     /** Clears a state that has decayed to within 1e-8 of zero, or that is no longer finite. */
@@ -39,14 +43,8 @@ public:
 
     float processSample (float x) noexcept
     {
-        if (! active)
+        if (! readyToStep())
             return 0.0f;
-
-        if (dirty.load (std::memory_order_acquire))
-        {
-            dirty.store (false, std::memory_order_relaxed);
-            updateCoefficients();
-        }
 
         lp = lowPassStep (x, G, s, v, s);
         hp = x - lp;
@@ -57,22 +55,38 @@ public:
     /** processSample of a filter set to low-pass: the same output, without forming the other two. */
     float processLowPassSample (float x) noexcept
     {
-        if (! active)
+        if (! readyToStep())
             return 0.0f;
-
-        if (dirty.load (std::memory_order_acquire))
-        {
-            dirty.store (false, std::memory_order_relaxed);
-            updateCoefficients();
-        }
 
         lp = lowPassStep (x, G, s, v, s);
         return lp;
     }
 
-    /** The output of processLowPassSample (x) when a step at x would leave the state as it is, so
-        that every further step at x gives that output too; NaN while the state still moves. */
-    float settledLowPassOutput (float x) const noexcept
+    /** processLowPassSample for a smoother that has to arrive at its input (a delay glide). Close to
+        the input a step falls below half a unit in the last place of the state and would be lost,
+        leaving the state short for good; those steps are gathered in `carry` and join the state
+        once they make up one of its units, so the glide keeps its shape down to the input, where it
+        rests exactly. Identical to processLowPassSample while the steps are large enough. */
+    float processGlideSample (float x) noexcept
+    {
+        if (! readyToStep())
+            return 0.0f;
+
+        float next;
+        lp = lowPassStep (x, G, s, v, next);
+        if (next != s || x == s)
+        {
+            s = next;
+            carry = 0.0f;
+            return lp;
+        }
+
+        return creepTowards (x);
+    }
+
+    /** The output of processGlideSample (x) once the smoother rests at x, so that every further
+        step at x gives it too; NaN while it has still to arrive there. */
+    float settledGlideOutput (float x) const noexcept
     {
         if (! active)
             return 0.0f;
@@ -80,9 +94,7 @@ public:
         if (dirty.load (std::memory_order_acquire))
             return std::numeric_limits<float>::quiet_NaN();
 
-        float step, next;
-        const float out = lowPassStep (x, G, s, step, next);
-        return next == s ? out : std::numeric_limits<float>::quiet_NaN();
+        return s == x && carry == 0.0f ? x : std::numeric_limits<float>::quiet_NaN();
     }
 
     /** The low-pass step with coefficient G = g / (1 + g) from state `from`: returns the output, sets
@@ -96,13 +108,30 @@ public:
     }
 
 private:
+    /** False until prepared; otherwise brings the coefficients up to date after a change. */
+    bool readyToStep() noexcept
+    {
+        if (! active)
+            return false;
+
+        if (dirty.load (std::memory_order_acquire))
+        {
+            dirty.store (false, std::memory_order_relaxed);
+            updateCoefficients();
+        }
+
+        return true;
+    }
+
     void updateCoefficients() noexcept;
+    float creepTowards (float x) noexcept;
 
     double sampleRate = 44100.0;
     std::atomic<int> type { lowPass };
     std::atomic<float> cutoff { 200.0f };
     float G = 0.0f;
     float s = 0.0f;
+    float carry = 0.0f; // a glide's steps too small for s, gathered (processGlideSample)
     float hp = 0.0f, v = 0.0f, lp = 0.0f, ap = 0.0f;
     const float* output = &lp;
     bool active = false;

@@ -177,7 +177,8 @@ private:
 
     /** Makes the delay memory at the first preparation (the same size at every rate; the lines clear it). */
     void prepareDelayMemory();
-    /** The delay in samples that a line is prepared with: at least 1, at most the memory. */
+    /** The delay in samples a line is prepared with, at preparation or on taking over from another
+        model: where the delay loop reads the main line. */
     float preparationDelaySamples (int channel) const;
 
     /** A block from the input gain on, for at most the prepared number of samples. */

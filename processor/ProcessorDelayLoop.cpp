@@ -55,6 +55,13 @@ forcedinline float modulationDelay (float oscillator, float centre, float length
 
 } // namespace
 
+float BrevantAudioProcessor::preparationDelaySamples (int channel) const
+{
+    // Where the delay loop reads.
+    const int length = delayLines[(size_t) channel][delayLineType]->getLength();
+    return mainDelay (getDelayTimeSeconds (channel), getSampleRate(), pathLatency(), length).samples;
+}
+
 /** The feedback stage's settings for a block, held by value in its loop so that they stay in registers. */
 struct BrevantAudioProcessor::FeedbackSettings
 {
@@ -149,10 +156,9 @@ void BrevantAudioProcessor::processMonoLoop (Line& line, Oscillator& lfo, float*
     auto& modLine = modulationLine (0);
     const float* dry = dryBuffer.getReadPointer (0);
     const double sampleRate = getSampleRate();
-    const int latency = oversamplingOn ? oversamplerL.latency : 0;
 
     // Constant over the block, so taken once rather than per sample.
-    const auto [d, loopLength] = mainDelay (getDelayTimeSeconds (0), sampleRate, (float) latency, line.getLength());
+    const auto [d, loopLength] = mainDelay (getDelayTimeSeconds (0), sampleRate, pathLatency(), line.getLength());
     const auto modLength = (float) modLine.getLength();
     const auto modulationScale = modulationCentreSamples (sampleRate);
     const bool dipping = ! switchDip.isIdle();
@@ -232,7 +238,7 @@ BrevantAudioProcessor::StereoBlock BrevantAudioProcessor::planStereoBlock (Line&
     auto& modLineL = modulationLine (0);
     auto& modLineR = modulationLine (1);
     const double sampleRate = getSampleRate();
-    const auto latency = (float) (oversamplingOn ? oversamplerL.latency : 0);
+    const float latency = pathLatency();
 
     StereoBlock block {};
     block.feedback = feedbackSettings();

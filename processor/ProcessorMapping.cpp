@@ -2,7 +2,6 @@
 // delay-line model, the oscillators, the expander, and the generic parameters of the algorithms.
 #include "processor/BrevantAudioProcessor.h"
 
-#include "dsp/Limit.h"
 #include "processor/ParameterTable.h"
 
 #include <cmath>
@@ -153,16 +152,6 @@ float BrevantAudioProcessor::getDelayTimeSeconds (int channel) const
         return (float) tempoDivisionToSeconds (TempoDivision {}, bpm);
 
     return (float) tempoDivisionToSeconds (tempoDivisions[(size_t) index], bpm);
-}
-
-float BrevantAudioProcessor::preparationDelaySamples (int channel) const
-{
-    // As the delay loop reads it.
-    const double rate = getSampleRate();
-    const float x =
-        (float) (getDelayTimeSeconds (channel) * rate) - 1.0f - pathLatency() - modulationCentreSamples (rate);
-    const int length = delayLines[(size_t) channel][delayLineType]->getLength();
-    return limitOrLow (x, 1.0f, (float) length);
 }
 
 void BrevantAudioProcessor::syncFilterParameters (bool algorithmChanged)

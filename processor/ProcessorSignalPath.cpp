@@ -149,7 +149,8 @@ void BrevantAudioProcessor::followRequestedDelayModel() noexcept
         return;
 
     for (size_t c = 0; c < numChannels; ++c)
-        modelCrossfades[c].start (*delayLines[c][delayLineType], *delayLines[c][requestedDelayLineType]);
+        modelCrossfades[c].start (*delayLines[c][delayLineType], *delayLines[c][requestedDelayLineType],
+                                  preparationDelaySamples ((int) c));
 
     delayLineType = requestedDelayLineType;
 }

@@ -352,6 +352,29 @@ TEST (DelayLines, TapeHoldsItsDelayThroughANotANumberRequest)
         ASSERT_EQ (f.delayRead (300.0f), reference.delayRead (300.0f));
 }
 
+TEST (DelayLines, TapeArrivesExactlyAtTheDelayAskedForAndOnlyThenIsSettled)
+{
+    // At a slow slew the glide's last steps fall below the precision of the delay; it must arrive
+    // all the same, at the delay itself, and count as settled only there.
+    for (float hz : { 0.1f, 1.0f, 100.0f })
+    {
+        TapeFixture f (100.0f);
+        auto& tape = static_cast<DelayLineLinearFiltRead&> (*f.line);
+        tape.setSlewFrequency (hz);
+        const int timeConstant = (int) std::lround (rate / (2.0 * dsptest::pi * hz));
+
+        int reads = 0;
+        while (! tape.readsSteadilyAt (4000.0f) && reads < 25 * timeConstant)
+        {
+            f.delayRead (4000.0f);
+            ++reads;
+        }
+
+        EXPECT_TRUE (tape.readsSteadilyAt (4000.0f)) << hz << " Hz";
+        EXPECT_EQ (f.delayRead (4000.0f), 4000.0f) << hz << " Hz";
+    }
+}
+
 TEST (DelayLines, FreezeStepCirclesOverTheLoopWithoutWriting)
 {
     constexpr int length = 128;

@@ -568,7 +568,9 @@ TEST_P (FactoryPreset, LoadedAsAHostStateEchoesAPulseAtItsSetTime)
     // What a musician hears right after loading it, before touching anything: a pulse of 1 ms, then
     // silence. The echoes are listened to alone (Mix 100 %, no spring, which would spread the pulse
     // itself); every preset must echo, and one that sets a free time without modulation must echo
-    // first at that time on each side that has its own time.
+    // first at that time on each side that has its own time. A host restores a state before it
+    // prepares the plug-in, or while it plays (a project's preset recalled, an undo): then the
+    // delay model and the time change together, in one block.
     constexpr double rate = 48000.0;
     constexpr double toleranceMs = 0.5; // a bitcrusher's latch may hold the first echo back by 0.26 ms
     constexpr float heard = 0.01f;      // -40 dBFS for a pulse at -6 dBFS
@@ -579,54 +581,63 @@ TEST_P (FactoryPreset, LoadedAsAHostStateEchoesAPulseAtItsSetTime)
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (*xml, state);
 
-    SignalRig rig (rate, 2, 512);
-    auto& processor = *rig.processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    SignalRig::setFloat (processor.paramMix, 100.0f);
-    SignalRig::setFloat (processor.paramReverb, 0.0f);
-    rig.settle();
-
-    const double longest = juce::jmax (processor.getDelayTimeSeconds (0), processor.getDelayTimeSeconds (1));
-    auto input = rig.silence ((int) ((longest + 0.3) * rate));
-    for (auto& channel : input)
-        std::fill_n (channel.begin(), (int) (0.001 * rate), 0.5f);
-
-    const auto echoes = rig.process (input);
-    const float peak = peakOf (echoes);
-    ASSERT_GT (peak, heard) << "no echo";
-
-    // The first sample above a tenth of the channel's loudest.
-    auto firstEchoMs = [&] (const std::vector<float>& channel)
+    for (bool whileRunning : { false, true })
     {
-        float channelPeak = 0.0f;
-        for (float y : channel)
-            channelPeak = std::max (channelPeak, std::abs (y));
-        for (size_t i = 0; i < channel.size(); ++i)
-            if (std::abs (channel[i]) > 0.1f * channelPeak)
-                return 1000.0 * (double) i / rate;
-        return -1.0;
-    };
+        SCOPED_TRACE (whileRunning ? "loaded while running" : "loaded before preparation");
+        SignalRig rig (rate, 2, 512);
+        auto& processor = *rig.processor;
+        if (whileRunning)
+            rig.settle();
 
-    const double firstMs[] = { firstEchoMs (echoes[0]), firstEchoMs (echoes[1]) };
-    std::printf ("%-45s echoes at %7.2f / %7.2f ms, peak %6.2f dBFS\n",
-                 (preset.getParentDirectory().getFileName() + "/" + preset.getFileName()).toRawUTF8(), firstMs[0],
-                 firstMs[1], juce::Decibels::gainToDecibels (peak));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        SignalRig::setFloat (processor.paramMix, 100.0f);
+        SignalRig::setFloat (processor.paramReverb, 0.0f);
+        if (! whileRunning)
+            rig.settle();
 
-    const bool freeTime = processor.paramDelayVT->index.load() == SyncType::free;
-    if (! freeTime || processor.paramModAmount->value.load() > 0.0f)
-        return;
+        const double longest = juce::jmax (processor.getDelayTimeSeconds (0), processor.getDelayTimeSeconds (1));
+        auto input = rig.silence ((int) ((longest + 0.3) * rate));
+        for (auto& channel : input)
+            std::fill_n (channel.begin(), (int) (0.001 * rate), 0.5f);
 
-    const double leftMs = processor.paramDelayL->value.load();
-    if (processor.paramDelayMode->index.load() == DelayMode::dualStereo)
-    {
-        EXPECT_NEAR (firstMs[0], leftMs, toleranceMs) << "left";
-        EXPECT_NEAR (firstMs[1], processor.paramDelayR->value.load(), toleranceMs) << "right";
-    }
-    else
-    {
-        // Ping-pong sends the first echo to one side only.
-        const double earliest = std::min (firstMs[0] < 0.0 ? 1.0e9 : firstMs[0], firstMs[1] < 0.0 ? 1.0e9 : firstMs[1]);
-        EXPECT_NEAR (earliest, leftMs, toleranceMs);
+        const auto echoes = rig.process (input);
+        const float peak = peakOf (echoes);
+        ASSERT_GT (peak, heard) << "no echo";
+
+        // The first sample above a tenth of the channel's loudest.
+        auto firstEchoMs = [&] (const std::vector<float>& channel)
+        {
+            float channelPeak = 0.0f;
+            for (float y : channel)
+                channelPeak = std::max (channelPeak, std::abs (y));
+            for (size_t i = 0; i < channel.size(); ++i)
+                if (std::abs (channel[i]) > 0.1f * channelPeak)
+                    return 1000.0 * (double) i / rate;
+            return -1.0;
+        };
+
+        const double firstMs[] = { firstEchoMs (echoes[0]), firstEchoMs (echoes[1]) };
+        std::printf ("%-45s echoes at %7.2f / %7.2f ms, peak %6.2f dBFS%s\n",
+                     (preset.getParentDirectory().getFileName() + "/" + preset.getFileName()).toRawUTF8(), firstMs[0],
+                     firstMs[1], juce::Decibels::gainToDecibels (peak), whileRunning ? ", loaded while running" : "");
+
+        const bool freeTime = processor.paramDelayVT->index.load() == SyncType::free;
+        if (! freeTime || processor.paramModAmount->value.load() > 0.0f)
+            continue;
+
+        const double leftMs = processor.paramDelayL->value.load();
+        if (processor.paramDelayMode->index.load() == DelayMode::dualStereo)
+        {
+            EXPECT_NEAR (firstMs[0], leftMs, toleranceMs) << "left";
+            EXPECT_NEAR (firstMs[1], processor.paramDelayR->value.load(), toleranceMs) << "right";
+        }
+        else
+        {
+            // Ping-pong sends the first echo to one side only.
+            const double earliest =
+                std::min (firstMs[0] < 0.0 ? 1.0e9 : firstMs[0], firstMs[1] < 0.0 ? 1.0e9 : firstMs[1]);
+            EXPECT_NEAR (earliest, leftMs, toleranceMs);
+        }
     }
 }
 

@@ -1,8 +1,12 @@
+#include "fixtures/ClickMaterial.h"
 #include "fixtures/EchoMeasurement.h"
 #include "fixtures/SignalRig.h"
+#include "fixtures/StressScale.h"
 #include "processor/ParameterTable.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <numeric>
 
 namespace
@@ -391,6 +395,113 @@ TEST (SignalPath, ChangingTheDelayModelKeepsTheEchoesInTheMemory)
         out.insert (out.end(), rest[0].begin(), rest[0].end());
         EXPECT_NEAR (echoAround (out, 4799.0).amplitude, 1.0, 1e-4);
         EXPECT_NEAR (echoAround (out, 4799.0).position, 4799.0, 0.01);
+    }
+}
+
+TEST (SignalPath, TapeArrivesWithinASampleOfATimeSetWhileRunning)
+{
+    // Near its end a glide's steps are far finer than the precision of a delay of a second or
+    // more; it must still arrive, however slow, and hold the time it was set to.
+    struct Case
+    {
+        double rate, ms;
+        float slewPercent;
+        int seconds; // of running after the change: long enough to arrive within a sample
+    };
+    const Case cases[] = {
+        { 96000.0, 3000.0, 100.0f, 30 }, // the slowest glide over the longest way: was 4,776 samples short
+        { 44100.0, 250.0, 50.0f, 3 },    { 48000.0, 1000.0, 0.0f, 1 },
+        { 96000.0, 1000.0, 50.0f, 3 },   { 48000.0, 6000.0, 50.0f, 4 },
+    };
+    // Under the sanitizers, the first only.
+    const size_t numCases = stressScale() < 1.0 ? 1 : std::size (cases);
+
+    for (size_t k = 0; k < numCases; ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (juce::String (c.ms) + " ms at " + juce::String (c.rate) + " Hz, slew "
+                      + juce::String (c.slewPercent) + " %");
+        Rig rig (c.rate);
+        auto& p = *rig.processor;
+        Rig::setChoice (p.paramDlyType, DelayModel::tape);
+        Rig::setFloat (p.paramDelaySlew, c.slewPercent);
+        Rig::setLog (p.paramDelayL, 100.0);
+        rig.settle();
+
+        Rig::setLog (p.paramDelayL, c.ms);
+        for (int second = 0; second < c.seconds; ++second)
+            rig.process (rig.silence ((int) c.rate));
+
+        const double expected = p.paramDelayL->value.load() * 0.001 * c.rate - 1.0;
+        const auto out = rig.process (rig.impulse ((int) expected + 6000));
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto loudest = std::max_element (out[ch].begin(), out[ch].end(),
+                                                   [] (float a, float b) { return std::abs (a) < std::abs (b); });
+            const auto echo = echoAround (out[ch], (double) std::distance (out[ch].begin(), loudest));
+            EXPECT_NEAR (echo.position, expected, 1.0) << ch;
+            EXPECT_NEAR (echo.amplitude, 1.0, 1e-3) << ch;
+        }
+    }
+}
+
+TEST (SignalPath, TapeInBlocksGivesWhatCallsOfOneSampleGiveWhileTheLatencyGoes)
+{
+    // A block reads a run of samples before it writes them. When oversampling ends, its latency
+    // glides out of the delay; a shorter time gliding in at once must not take a read of the run
+    // past the samples written before it.
+    struct Case
+    {
+        int block;
+        double fromMs, toMs;
+    };
+    const Case cases[] = { { 256, 12.0, 9.0 }, { 512, 16.0, 9.0 }, { 512, 30.0, 12.0 } };
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fromMs) + " -> " + juce::String (c.toMs) + " ms in blocks of "
+                      + juce::String (c.block));
+
+        auto render = [&c] (int callLength)
+        {
+            Rig rig (rate, 2, c.block);
+            auto& p = *rig.processor;
+            Rig::setChoice (p.paramDlyType, DelayModel::tape);
+            Rig::setFloat (p.paramDelaySlew, 0.0f);
+            Rig::setChoice (p.paramNlAlgo, 1); // "Hard Clip", oversampled
+            Rig::setFloat (p.paramFeedback, 50.0f);
+            Rig::setLog (p.paramDelayL, c.fromMs);
+            rig.settle();
+
+            Rig::Signal out (2);
+            int played = 0;
+            auto play = [&] (int length)
+            {
+                Rig::Signal input (2, material (Material::tonesAndNoise, rate, length, played));
+                const auto part = rig.process (input, callLength);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    out[ch].insert (out[ch].end(), part[ch].begin(), part[ch].end());
+                played += length;
+            };
+
+            play (8 * c.block);
+            Rig::setChoice (p.paramNlAlgo, 0); // "No FX": the latency goes
+            play (c.block);
+            Rig::setLog (p.paramDelayL, c.toMs);
+            play ((int) (0.2 * rate));
+            return out;
+        };
+
+        const auto inBlocks = render (0), bySample = render (1);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float largest = 0.0f;
+            for (size_t i = 0; i < inBlocks[ch].size(); ++i)
+                largest = std::max (largest, std::abs (inBlocks[ch][i] - bySample[ch][i]));
+            EXPECT_EQ (largest, 0.0f) << ch;
+        }
     }
 }
 

@@ -549,6 +549,7 @@ TEST_P (RealHost, TheHostReadsTheValuesAnAlgorithmItChoseLoadsIntoTheGenericPara
         {
             PositionInfo info;
             info.setIsPlaying (true);
+            info.setTimeInSamples (0); // JUCE's VST3 host requires one
             return info;
         }
     } playing;

@@ -34,8 +34,8 @@ void HostNotifier::cancelRequests() noexcept
 
 void HostNotifier::timerCallback()
 {
-    // Only the notification: the values stay as the plug-in holds them now, even when a newer
-    // change arrived since the request.
+    // Notifies without setting: a value changed again since the request goes out as it is now,
+    // never overwritten with an older one.
     for (auto& group : groups)
         if (group.requested.exchange (false))
             for (auto* parameter : group.parameters)

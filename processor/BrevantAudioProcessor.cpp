@@ -73,6 +73,10 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     syncFilterParameters (true);
     syncEffectParameters (true);
     syncSaturationParameters (true);
+    hostNotifier.setGroup (filterStage, { paramFiltPrm.begin(), paramFiltPrm.end() });
+    hostNotifier.setGroup (effectStage, { paramFxPrm.begin(), paramFxPrm.end() });
+    hostNotifier.setGroup (saturationStage, { paramNlPrm.begin(), paramNlPrm.end() });
+    hostNotifier.start();
     dataFolderFound = checkDataFolders();
     parametersChanged = true;
 }
@@ -93,14 +97,30 @@ void BrevantAudioProcessor::addParameters()
     for (auto* line : delayLines[0])
         delayLineNames.add (line->getName());
 
-    // The algorithm choices request their algorithm and load its own values into the generic parameters.
+    // The algorithm choices request their algorithm and load its own values into the generic
+    // parameters; a host that made the choice hears of those values from the message thread.
     auto callbackFor = [this, changed] (int index) -> juce::CustomAudioParameterGeneral::Callback
     {
         switch (index)
         {
-            case ParameterIndex::filtAlgo: return [this] { syncFilterParameters (true); };
-            case ParameterIndex::fxAlgo: return [this] { syncEffectParameters (true); };
-            case ParameterIndex::nlAlgo: return [this] { syncSaturationParameters (true); };
+            case ParameterIndex::filtAlgo:
+                return [this]
+                {
+                    syncFilterParameters (true);
+                    hostNotifier.request (filterStage);
+                };
+            case ParameterIndex::fxAlgo:
+                return [this]
+                {
+                    syncEffectParameters (true);
+                    hostNotifier.request (effectStage);
+                };
+            case ParameterIndex::nlAlgo:
+                return [this]
+                {
+                    syncSaturationParameters (true);
+                    hostNotifier.request (saturationStage);
+                };
             default: return changed;
         }
     };

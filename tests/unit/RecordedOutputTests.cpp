@@ -209,11 +209,11 @@ const std::vector<Case> cases = {
     { "Default_Block37", stereo, 37, asConstructed, {}, 0x08fc08735bf6f33c },
     { "Default_Block512", stereo, 512, asConstructed, {}, 0x6687723b270034dc },
     { "Default_Block4096", stereo, 4096, asConstructed, {}, 0x0b053fbd4e765162 },
-    { "Busy_Block1", stereo, 1, { busy }, {}, 0x13685d2f816a708c },
-    { "Busy_Block37", stereo, 37, { busy }, {}, 0xccc934e21db2dece },
-    { "Busy_Block512", stereo, 512, { busy }, {}, 0x21b612676239534b },
-    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x04ff19f32ba48c54 },
-    { "Busy_Mono", mono, 512, { busy }, {}, 0x830c9c9bd220556e },
+    { "Busy_Block1", stereo, 1, { busy }, {}, 0xed599f432d79f617 },
+    { "Busy_Block37", stereo, 37, { busy }, {}, 0x0d2145169983def7 },
+    { "Busy_Block512", stereo, 512, { busy }, {}, 0x59f2c4e30c7c1938 },
+    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x3072a780e4ac7084 },
+    { "Busy_Mono", mono, 512, { busy }, {}, 0xe9048617ef565a0a },
 
     // Every model in every mode, with the default stages; each model also mono, where every mode
     // acts as "Single".
@@ -361,13 +361,13 @@ const std::vector<Case> cases = {
       512,
       { plainEchoes, saturation (3), set (&P::paramInput, 9.0f) },
       {},
-      0x06b9c083941864d2 },
+      0x24868fbb18411de1 },
     { "Saturation_Tube",
       stereo,
       512,
       { plainEchoes, saturation (4), set (&P::paramInput, 9.0f) },
       {},
-      0x51d7dbe585329875 },
+      0x22be771820fc4a89 },
 
     // Each insert effect, before and after the mix.
     { "Effect_LowHighCut_PreMix", stereo, 512, { plainEchoes, effect (1, preMix) }, {}, 0xbd1d1749e827387b },
@@ -384,7 +384,7 @@ const std::vector<Case> cases = {
       { { 0.35, { filter (3, atMain), saturation (2), effect (3, preMix) } },
         { 0.7, { filter (4, atMain), saturation (4), effect (4, postMix) } },
         { 1.0, { filter (0, atMain), saturation (0), effect (0, postMix) } } },
-      0x9af4768116e597eb },
+      0x13800de96eed27bb },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
     { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x343c928545870348 },

@@ -19,9 +19,13 @@ constexpr int usedResponseFrames = 70560; // 1.6 s of it
 constexpr int fadeStart = 61740;          // 1.4 s: from here the response fades out linearly
 constexpr float responseEnergy = 0.25f;   // sum of squares after normalising
 constexpr int resamplerPadding = 32;      // zeros after the response for the resampler's tail
-// The head block: convolved directly, and the time unit of every band. Short enough that the direct
-// convolution stays cheap, long enough that the head band's transforms are few.
+// The head block: the time unit of every band, convolved directly when a call brings it in pieces.
+// Short enough that the direct convolution stays cheap, long enough that the head band's
+// transforms are few. Where the response's silent start covers a longer block, that block needs no
+// direct convolution and halves the head band's transforms and products per sample; but where the
+// silence lasts past the whole head band of short blocks, that band has nothing to do at all.
 constexpr int headBlock = 64;
+constexpr int longHeadBlock = 128;
 constexpr int bandGrowth = 8; // each band's segments are this many times the previous band's
 // Added to the input with alternating sign (a tone at half the rate, 160 dB down), so that a
 // decaying input never takes the transforms into the slow denormal range.
@@ -48,7 +52,7 @@ struct BandPlan
 int planBands (int length, int block, BandPlan* plan, int maxBands) noexcept
 {
     int count = 0;
-    juce::int64 segment = block, start = block;
+    juce::int64 segment = block, start = 0;
 
     for (;;)
     {
@@ -326,7 +330,11 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
 
 bool ConvolutionEngine::partition()
 {
-    const int newBlockLength = headBlock;
+    const float* response = preparedResponse.getReadPointer (0);
+    const int silence =
+        (int) (std::find_if (response, response + preparedLength, [] (float v) { return v != 0.0f; }) - response);
+    const bool longHead = silence >= longHeadBlock && silence < headBlock * bandGrowth;
+    const int newBlockLength = longHead ? longHeadBlock : headBlock;
     BandPlan plan[maxBands];
     const int newBandCount = planBands (preparedLength, newBlockLength, plan, maxBands);
 
@@ -356,7 +364,6 @@ bool ConvolutionEngine::partition()
         }
     }
 
-    const float* response = preparedResponse.getReadPointer (0);
     float* taps = directTaps.get();
 
     for (int i = 0; i < blockLength; ++i)
@@ -364,6 +371,9 @@ bool ConvolutionEngine::partition()
         const int lag = blockLength - 1 - i;
         taps[i] = lag < preparedLength ? response[lag] : 0.0f;
     }
+
+    // The response starts with silence at common rates: products with partitions in it add nothing.
+    silentPartitions = std::min (silence / blockLength, bands[0].partitions);
 
     float* segment = segmentBuffer.get(); // free until clearRunningState below
 
@@ -519,16 +529,19 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
     const int block = blockLength;
     const bool laterBands = bandCount > 1;
     const float* taps = directTaps.get();
-    float* history = inputBlock[channel].get();
-    float* current = history + block;
+    float* current = inputBlock[channel].get() + block; // zeros before it, for the direct convolution
     const float* headBand = blockOutput[channel].get();
 
     for (int done = 0; done < numSamples;)
     {
         const int filled = fillPosition[channel];
         const int count = std::min (block - filled, numSamples - done);
+        const bool wholeBlock = count == block;
         float* in = current + filled;
         float* out = data + done;
+
+        if (filled == 0 && ! wholeBlock)
+            startPartBlock (channel);
 
         std::memcpy (in, out, sizeof (float) * (std::size_t) count);
 
@@ -541,9 +554,28 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         if (laterBands)
             std::memcpy (inputRing[channel].get() + ringPosition[channel], in, sizeof (float) * (std::size_t) count);
 
-        // The response's first block, directly: each sample meets it at once, with no transform.
-        for (int j = 0; j < count; ++j)
-            out[j] = dotProduct (taps, in + j + 1 - block, block) + headBand[filled + j];
+        if (wholeBlock)
+        {
+            convolveWholeBlock (channel, out);
+        }
+        else if (silentPartitions > 0)
+        {
+            // The response's first block is silent: nothing of this block sounds before it is complete.
+            std::memcpy (out, headBand + filled, sizeof (float) * (std::size_t) count);
+        }
+        else
+        {
+            // The response's first block meets the samples of this block directly, each at once;
+            // what earlier blocks give through it is in the head band's output already. Taps that
+            // would only meet the zeros before the block are skipped, 16 at a time.
+            for (int j = 0; j < count; ++j)
+            {
+                const int place = filled + j;
+                const int firstTap = (block - 1 - place) & ~15;
+                out[j] =
+                    dotProduct (taps + firstTap, in + j + 1 - block + firstTap, block - firstTap) + headBand[place];
+            }
+        }
 
         if (laterBands)
         {
@@ -559,7 +591,9 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         if (fillPosition[channel] == block)
         {
             fillPosition[channel] = 0;
-            completeHeadBlock (channel);
+
+            if (! wholeBlock)
+                finishPartBlock (channel);
 
             if (laterBands)
                 processBandSteps (channel);
@@ -571,43 +605,86 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
     busy.store (false);
 }
 
-void ConvolutionEngine::completeHeadBlock (int channel) noexcept
+void ConvolutionEngine::transformHeadBlock (int channel) noexcept
 {
-    // The block just completed meets the head band's first partition (one block into the response)
-    // from the next sample on, and the older blocks meet the partitions further in: all of it is
-    // output over the next two blocks.
     Band& head = bands[0];
-    const int block = blockLength;
-    const int fft = 2 * block;
-    const int partitions = head.partitions;
-    const float scale = 1.0f / (float) fft;
-    float* history = inputBlock[channel].get();
-    float* spectra = head.inputSpectra[channel].get();
-    const float* responseSpectra = head.responseSpectra.get();
+
+    if (silentPartitions >= head.partitions) // a block's spectrum would meet only silence
+        return;
+
+    const int fft = 2 * blockLength;
     int& newest = head.newestSpectrum[channel];
+    newest = newest == 0 ? head.partitions - 1 : newest - 1;
+    realFFTTransform (head.fft.get(), inputBlock[channel].get() + blockLength, // zeros follow
+                      head.inputSpectra[channel].get() + (std::size_t) newest * (std::size_t) fft, work.get(),
+                      realFFTForward);
+}
 
-    newest = newest == 0 ? partitions - 1 : newest - 1;
-    float* newestSpectrum = spectra + (std::size_t) newest * (std::size_t) fft;
-    realFFTTransform (head.fft.get(), history + block, newestSpectrum, work.get(), realFFTForward); // zeros follow
-
+const float* ConvolutionEngine::headProducts (int channel, int firstPartition, int endPartition) noexcept
+{
+    // The newest kept block meets firstPartition, each older one the partition after.
+    Band& head = bands[0];
+    const int fft = 2 * blockLength;
+    const float* spectra = head.inputSpectra[channel].get();
     float* sum = headSum.get();
     std::memset (sum, 0, sizeof (float) * (std::size_t) fft);
+    const int first = std::max (firstPartition, silentPartitions);
+    int slot = (head.newestSpectrum[channel] + first - firstPartition) % head.partitions;
+    float* output = headOutput.get();
 
-    for (int partition = 0, slot = newest; partition < partitions; ++partition)
+    if (first >= endPartition)
     {
-        realFFTConvolveAccumulate (head.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
-                                   responseSpectra + (std::size_t) partition * (std::size_t) fft, sum, scale);
-        slot = slot + 1 == partitions ? 0 : slot + 1;
+        std::memset (output, 0, sizeof (float) * (std::size_t) fft);
+        return output;
     }
 
-    float* output = headOutput.get();
-    float* tail = overlapTail[channel].get();
+    for (int partition = first; partition < endPartition; ++partition)
+    {
+        realFFTConvolveAccumulate (head.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
+                                   head.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum,
+                                   1.0f / (float) fft);
+        slot = slot + 1 == head.partitions ? 0 : slot + 1;
+    }
+
     realFFTTransform (head.fft.get(), sum, output, work.get(), realFFTBackward);
+    return output;
+}
+
+void ConvolutionEngine::convolveWholeBlock (int channel, float* out) noexcept
+{
+    // The whole block is here: it meets the first partition through the same transform that keeps
+    // it for the later ones, with no direct convolution. What it leaves for the next block is kept.
+    const int block = blockLength;
+    transformHeadBlock (channel);
+    const float* output = headProducts (channel, 0, bands[0].partitions);
+    float* tail = overlapTail[channel].get();
+    juce::FloatVectorOperations::add (out, output, tail, block);
+    std::memcpy (tail, output + block, sizeof (float) * (std::size_t) block);
+}
+
+void ConvolutionEngine::startPartBlock (int channel) noexcept
+{
+    // A block that comes in pieces: the earlier blocks' output through the partitions after the
+    // first, made before its first sample; the block itself meets the first partition directly.
+    const int block = blockLength;
+    const float* output = headProducts (channel, 1, bands[0].partitions);
+    float* tail = overlapTail[channel].get();
     juce::FloatVectorOperations::add (blockOutput[channel].get(), output, tail, block);
     std::memcpy (tail, output + block, sizeof (float) * (std::size_t) block);
+}
 
-    // The completed block becomes the previous one, which the direct convolution reaches back into.
-    std::memcpy (history, history + block, sizeof (float) * (std::size_t) block);
+void ConvolutionEngine::finishPartBlock (int channel) noexcept
+{
+    // Kept for the later partitions; and what it gives the next block through the first partition
+    // (the direct convolution stopped at its end) is added to the tail.
+    const int block = blockLength;
+    transformHeadBlock (channel);
+
+    if (silentPartitions > 0)
+        return;
+
+    const float* output = headProducts (channel, 0, 1);
+    juce::FloatVectorOperations::add (overlapTail[channel].get(), output + block, block);
 }
 
 void ConvolutionEngine::processBandSteps (int channel) noexcept

@@ -25,15 +25,17 @@
     once ready. A thread rendering offline calls waitWhilePreparing first, so that its render does not
     start without the reverb.
 
-    The first samples of the response (one head block, A = 64 samples, whatever block size the host
-    announces) are convolved directly, sample by sample, so that no call transforms anything for the
-    samples it brings and a call's cost follows its own length. The rest is split into bands of
-    equal-length partitions, transformed only when a head block is complete. The head band's
-    partitions are one block long and start one block into the response: the output of a complete
-    block against them is first needed at the very next sample, so it is made as the block
-    completes. Each further band has segments eight times as long as the band before (S = 8A,
-    64A, ...). The first of them starts S into the response and, in the same way, does its work as
-    each of its segments completes (a short burst: its transforms are small). The others start 2S
+    The response is cut into head blocks of A = 64 samples, whatever block size the host announces,
+    and the head band's partitions are one block long from the response's start. A block that a
+    call brings whole meets them through one transform: its own spectrum with the first partition,
+    the kept spectra of the blocks before it with the later ones. A block that comes in pieces meets
+    the first partition directly, sample by sample, and the earlier blocks' share is made before its
+    first sample; once complete it is transformed for the later partitions, and what it gives the
+    next block through the first one is added then. So no call transforms more than the whole
+    blocks it brings and a call's cost follows its own length. Each further band has segments eight
+    times as long as the band before (S = 8A, 64A, ...). The first of them starts S into the
+    response: its output for a segment is first needed at the very next sample, so it does its work
+    as each of its segments completes (a short burst: its transforms are small). The others start 2S
     into the response: the output of an input segment against them is needed only one segment after
     that segment is complete. That segment's worth of blocks is the time their work is spread over
     (the transform in one block, the products with the partitions across the following ones, the
@@ -141,12 +143,18 @@ private:
 
     static constexpr int maxBands = 8;
 
-    void completeHeadBlock (int channel) noexcept;
+    void transformHeadBlock (int channel) noexcept;
+    /** The head band's inverse transform of the kept blocks against partitions [first, end). */
+    const float* headProducts (int channel, int firstPartition, int endPartition) noexcept;
+    void convolveWholeBlock (int channel, float* out) noexcept;
+    void startPartBlock (int channel) noexcept;
+    void finishPartBlock (int channel) noexcept;
     void processBandSteps (int channel) noexcept;
 
     Band bands[maxBands];
     int bandCount = 0;
-    int blockLength = 0; // A
+    int blockLength = 0;      // A
+    int silentPartitions = 0; // the head band's first partitions that are all zero (the response's silent start)
 
     // Shared by both channels (process handles one at a time): scratch of the largest transform.
     Floats segmentBuffer; // a segment's input, zero-padded, or a band's inverse transform
@@ -155,9 +163,9 @@ private:
     Floats work;          // the transform's scratch
     Floats directTaps;    // the response's first A samples, last first, for the direct convolution
 
-    Floats overlapTail[numChannels];  // what the head band's last block leaves for the block after next
+    Floats overlapTail[numChannels];  // what the head band's transforms leave for the next block
     Floats blockOutput[numChannels];  // the head band's output for the block being filled
-    Floats inputBlock[numChannels];   // the previous block, the block being filled, then A zeros
+    Floats inputBlock[numChannels];   // A zeros, the block being filled, then A zeros
     Floats inputRing[numChannels];    // the latest input, for the bands beyond the head to take segments from
     Floats outputRing[numChannels];   // those bands' outputs, added ahead of where the head reads
     int ringLength = 0;               // a power of two, 4 x the largest segment

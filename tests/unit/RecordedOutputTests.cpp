@@ -209,11 +209,11 @@ const std::vector<Case> cases = {
     { "Default_Block37", stereo, 37, asConstructed, {}, 0xeafd5aca2870c16d },
     { "Default_Block512", stereo, 512, asConstructed, {}, 0x4add96f43aed13c0 },
     { "Default_Block4096", stereo, 4096, asConstructed, {}, 0xdea21f6eefd7d5c3 },
-    { "Busy_Block1", stereo, 1, { busy }, {}, 0x07c6faf61d6fa00e },
-    { "Busy_Block37", stereo, 37, { busy }, {}, 0xd28c12749cb8f65c },
-    { "Busy_Block512", stereo, 512, { busy }, {}, 0x45173c7bbe5cdf06 },
-    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x3306a1a3cfc08de6 },
-    { "Busy_Mono", mono, 512, { busy }, {}, 0xa3f0d62d6de6f401 },
+    { "Busy_Block1", stereo, 1, { busy }, {}, 0x60d61e4369c6a48c },
+    { "Busy_Block37", stereo, 37, { busy }, {}, 0x75c38e72bae5d14c },
+    { "Busy_Block512", stereo, 512, { busy }, {}, 0x7391f8031d1de247 },
+    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0xff7a628d557aa32e },
+    { "Busy_Mono", mono, 512, { busy }, {}, 0x8ff1b7dc3058a074 },
 
     // Every model in every mode, with the default stages; each model also mono, where every mode
     // acts as "Single".
@@ -387,14 +387,14 @@ const std::vector<Case> cases = {
       0xe97aaca1d15a8257 },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
-    { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x853f51a75620c32e },
-    { "Reverb_Half_Mono", mono, 37, { plain, set (&P::paramReverb, 50.0f) }, {}, 0xf8d6e43151d80568 },
+    { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0xb4df244968481636 },
+    { "Reverb_Half_Mono", mono, 37, { plain, set (&P::paramReverb, 50.0f) }, {}, 0x3b234b587b1b775c },
     { "Reverb_RaisedAndLowered",
       stereo,
       512,
       { plainEchoes },
       { { 0.45, { set (&P::paramReverb, 50.0f) } }, { 0.9, { set (&P::paramReverb, 0.0f) } } },
-      0x8d6f8a55b929d0f1 },
+      0x70b944c3ffeb35e7 },
 
     // Delay times from divisions of a set tempo.
     { "Sync_Bpm_DualStereo",

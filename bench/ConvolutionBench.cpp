@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <sched.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,16 +57,18 @@ std::vector<float> testSignal (int length)
     return x;
 }
 
+/** One engine prepared for the block size a host announces, called with blocks of `calls` samples
+    (the announced size unless given). */
 struct OurStereo
 {
-    explicit OurStereo (int block, double sampleRate = rate)
-        : blockSize (block),
-          input (testSignal (2 * block)),
-          left ((size_t) block),
-          right ((size_t) block)
+    explicit OurStereo (int announced, double sampleRate = rate, int calls = 0)
+        : blockSize (calls > 0 ? calls : announced),
+          input (testSignal (2 * blockSize)),
+          left ((size_t) blockSize),
+          right ((size_t) blockSize)
     {
         engine = std::make_unique<ConvolutionEngine>();
-        engine->prepare (sampleRate, block);
+        engine->prepare (sampleRate, announced);
         waitUntilReady (*engine);
     }
 
@@ -197,6 +201,45 @@ void BM_ConvolutionEngine_Block64Over512 (benchmark::State& state)
     state.counters["mean64_us"] = sum / cycle * 1e6;
 }
 
+// What a host pays that announces one block size and sends smaller calls (split at automation
+// points, loop ends, tempo changes): per stereo sample at calls of 16, 64 and 512 samples; the
+// arguments are the announced size and the rate. One engine per call size, each timed in turn over
+// the same stretch of signal, long enough for every band's spread-out work to come round, so that
+// all see the same load. ratio16 and ratio64 = cost at calls of 16 or 64 / cost at calls of 512;
+// load512_percent = the cost at calls of 512 as a share of real time.
+void BM_ConvolutionEngine_CallsAgainstAnnounced (benchmark::State& state)
+{
+    const int announced = (int) state.range (0);
+    const double sampleRate = (double) state.range (1);
+    constexpr int stretch = 32768;
+    constexpr int callSizes[] = { 16, 64, 512 };
+    constexpr size_t sizes = std::size (callSizes);
+    std::vector<std::unique_ptr<OurStereo>> engines;
+    for (int calls : callSizes)
+        engines.push_back (std::make_unique<OurStereo> (announced, sampleRate, calls));
+    double seconds[sizes] {};
+
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < sizes; ++k)
+        {
+            const double start = threadCpuSeconds();
+            for (int done = 0; done < stretch; done += callSizes[k])
+                engines[k]->run();
+            seconds[k] += threadCpuSeconds() - start;
+        }
+
+        benchmark::ClobberMemory();
+    }
+
+    const double samples = (double) state.iterations() * stretch;
+    for (size_t k = 0; k < sizes; ++k)
+        state.counters["calls" + std::to_string (callSizes[k]) + "_ns_per_sample"] = seconds[k] / samples * 1e9;
+    state.counters["ratio16"] = seconds[0] / seconds[2];
+    state.counters["ratio64"] = seconds[1] / seconds[2];
+    state.counters["load512_percent"] = seconds[2] / samples * sampleRate * 100.0;
+}
+
 // From prepare to ready for a new engine at 48 kHz (reading the response, resampling, partitioning),
 // as a new plug-in instance goes through it; the argument is the host's block size.
 void BM_ConvolutionEngine_Preparation (benchmark::State& state)
@@ -215,6 +258,12 @@ void BM_ConvolutionEngine_Preparation (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ConvolutionEngine_Block64Over512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ConvolutionEngine_CallsAgainstAnnounced)
+    ->Args ({ 512, 48000 })
+    ->Args ({ 4096, 48000 })
+    ->Args ({ 512, 192000 })
+    ->Args ({ 4096, 192000 })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ConvolutionEngine_Preparation)->Arg (64)->Arg (512)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ConvolutionEngine_Stereo)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ZitaConvolver_Stereo)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);

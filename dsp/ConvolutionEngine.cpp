@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -18,9 +19,14 @@ constexpr int usedResponseFrames = 70560; // 1.6 s of it
 constexpr int fadeStart = 61740;          // 1.4 s: from here the response fades out linearly
 constexpr float responseEnergy = 0.25f;   // sum of squares after normalising
 constexpr int resamplerPadding = 32;      // zeros after the response for the resampler's tail
-constexpr int smallestBlock = 16;         // gives the smallest FFT the transform supports (32)
-constexpr int largestBlock = 1 << 20;     // keeps the size arithmetic far from overflow
-constexpr int bandGrowth = 8;             // each band's segments are this many times the previous band's
+// The head block: the time unit of every band, convolved directly when a call brings it in pieces.
+// Short enough that the direct convolution stays cheap, long enough that the head band's
+// transforms are few. Where the response's silent start covers a longer block, that block needs no
+// direct convolution and halves the head band's transforms and products per sample; but where the
+// silence lasts past the whole head band of short blocks, that band has nothing to do at all.
+constexpr int headBlock = 64;
+constexpr int longHeadBlock = 128;
+constexpr int bandGrowth = 8; // each band's segments are this many times the previous band's
 // Added to the input with alternating sign (a tone at half the rate, 160 dB down), so that a
 // decaying input never takes the transforms into the slow denormal range.
 constexpr float antiDenormal = 1e-8f;
@@ -39,9 +45,10 @@ struct BandPlan
     int partitions;
 };
 
-/** The bands for a response of the given length and head block; returns how many. A band ends where
-    the next one starts (twice that one's segment into the response); a next band follows only while
-    it would hold more than two partitions. */
+/** The bands for a response of the given length and head block; returns how many. The head band
+    starts after the directly convolved block, the band after it one of its segments in, every
+    later band two of its segments in; a band ends where the next one starts; a next band follows
+    only while it would hold more than two partitions. */
 int planBands (int length, int block, BandPlan* plan, int maxBands) noexcept
 {
     int count = 0;
@@ -50,7 +57,7 @@ int planBands (int length, int block, BandPlan* plan, int maxBands) noexcept
     for (;;)
     {
         const juce::int64 nextSegment = segment * bandGrowth;
-        const juce::int64 nextStart = 2 * nextSegment;
+        const juce::int64 nextStart = count == 0 ? nextSegment : 2 * nextSegment;
         const bool last = count + 1 == maxBands || length <= nextStart + 2 * nextSegment;
         const juce::int64 end = last ? length : nextStart;
         plan[count++] = { (int) segment, (int) start,
@@ -64,12 +71,23 @@ int planBands (int length, int block, BandPlan* plan, int maxBands) noexcept
     }
 }
 
-int blockLengthFor (int requestedBlockSize) noexcept
+/** Sum of a[i] b[i] for n a multiple of 16; b need not be aligned. The same order of additions
+    for every call, so the output does not depend on how calls cut the signal. */
+float dotProduct (const float* a, const float* b, int n) noexcept
 {
-    int length = smallestBlock;
-    while (length < requestedBlockSize && length < largestBlock)
-        length *= 2;
-    return length;
+    __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps(), sum2 = _mm_setzero_ps(), sum3 = _mm_setzero_ps();
+
+    for (int i = 0; i < n; i += 16)
+    {
+        sum0 = _mm_add_ps (sum0, _mm_mul_ps (_mm_load_ps (a + i), _mm_loadu_ps (b + i)));
+        sum1 = _mm_add_ps (sum1, _mm_mul_ps (_mm_load_ps (a + i + 4), _mm_loadu_ps (b + i + 4)));
+        sum2 = _mm_add_ps (sum2, _mm_mul_ps (_mm_load_ps (a + i + 8), _mm_loadu_ps (b + i + 8)));
+        sum3 = _mm_add_ps (sum3, _mm_mul_ps (_mm_load_ps (a + i + 12), _mm_loadu_ps (b + i + 12)));
+    }
+
+    const __m128 sum = _mm_add_ps (_mm_add_ps (sum0, sum1), _mm_add_ps (sum2, sum3));
+    const __m128 pairs = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
 }
 } // namespace
 
@@ -145,7 +163,6 @@ void ConvolutionEngine::run()
     while (! threadShouldExit())
     {
         double rate = 0.0;
-        int size = 0;
         std::uint32_t request = 0;
         bool pending = false;
 
@@ -154,7 +171,6 @@ void ConvolutionEngine::run()
             request = requestedPreparations.load();
             pending = request != handledPreparations.load();
             rate = sampleRate.load();
-            size = blockSize.load();
         }
 
         if (! pending)
@@ -176,7 +192,7 @@ void ConvolutionEngine::run()
 
         const bool usableRate = rate > 0.0 && std::isfinite (rate);
 
-        if (usableRate && ! prepareFor (rate, size))
+        if (usableRate && ! prepareFor (rate))
             return; // asked to exit, or the response or a buffer could not be had: stays not ready
 
         {
@@ -201,7 +217,7 @@ bool ConvolutionEngine::shouldStop()
     return threadShouldExit();
 }
 
-bool ConvolutionEngine::prepareFor (double rate, int requestedBlockSize)
+bool ConvolutionEngine::prepareFor (double rate)
 {
     if (! loadResponse (rate) || shouldStop())
         return false;
@@ -209,7 +225,7 @@ bool ConvolutionEngine::prepareFor (double rate, int requestedBlockSize)
     if (! makePreparedResponse (rate) || shouldStop())
         return false;
 
-    return partition (requestedBlockSize);
+    return partition();
 }
 
 bool ConvolutionEngine::loadResponse (double rate)
@@ -312,9 +328,13 @@ bool ConvolutionEngine::makePreparedResponse (double rate)
     return true;
 }
 
-bool ConvolutionEngine::partition (int requestedBlockSize)
+bool ConvolutionEngine::partition()
 {
-    const int newBlockLength = blockLengthFor (requestedBlockSize);
+    const float* response = preparedResponse.getReadPointer (0);
+    const int silence =
+        (int) (std::find_if (response, response + preparedLength, [] (float v) { return v != 0.0f; }) - response);
+    const bool longHead = silence >= longHeadBlock && silence < headBlock * bandGrowth;
+    const int newBlockLength = longHead ? longHeadBlock : headBlock;
     BandPlan plan[maxBands];
     const int newBandCount = planBands (preparedLength, newBlockLength, plan, maxBands);
 
@@ -344,7 +364,17 @@ bool ConvolutionEngine::partition (int requestedBlockSize)
         }
     }
 
-    const float* response = preparedResponse.getReadPointer (0);
+    float* taps = directTaps.get();
+
+    for (int i = 0; i < blockLength; ++i)
+    {
+        const int lag = blockLength - 1 - i;
+        taps[i] = lag < preparedLength ? response[lag] : 0.0f;
+    }
+
+    // The response starts with silence at common rates: products with partitions in it add nothing.
+    silentPartitions = std::min (silence / blockLength, bands[0].partitions);
+
     float* segment = segmentBuffer.get(); // free until clearRunningState below
 
     for (int b = 0; b < bandCount; ++b)
@@ -412,13 +442,16 @@ bool ConvolutionEngine::allocateBuffers()
     headOutput = floats ((std::size_t) head);
     headSum = floats ((std::size_t) head);
     work = floats ((std::size_t) (2 * largest));
-    ok = ok && segmentBuffer != nullptr && headOutput != nullptr && headSum != nullptr && work != nullptr;
+    directTaps = floats ((std::size_t) blockLength);
+    ok = ok && segmentBuffer != nullptr && headOutput != nullptr && headSum != nullptr && work != nullptr
+        && directTaps != nullptr;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         overlapTail[ch] = floats ((std::size_t) blockLength);
-        inputBlock[ch] = floats ((std::size_t) head);
-        ok = ok && overlapTail[ch] != nullptr && inputBlock[ch] != nullptr;
+        blockOutput[ch] = floats ((std::size_t) blockLength);
+        inputBlock[ch] = floats ((std::size_t) (3 * blockLength));
+        ok = ok && overlapTail[ch] != nullptr && blockOutput[ch] != nullptr && inputBlock[ch] != nullptr;
 
         if (ringLength > 0)
         {
@@ -436,11 +469,11 @@ void ConvolutionEngine::freeBuffers() noexcept
     for (auto& band : bands)
         band = Band {};
 
-    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work })
+    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work, &directTaps })
         buffer->reset();
 
     for (int ch = 0; ch < numChannels; ++ch)
-        for (auto* buffer : { &overlapTail[ch], &inputBlock[ch], &inputRing[ch], &outputRing[ch] })
+        for (auto* buffer : { &overlapTail[ch], &blockOutput[ch], &inputBlock[ch], &inputRing[ch], &outputRing[ch] })
             buffer->reset();
 
     bandCount = 0;
@@ -463,8 +496,9 @@ void ConvolutionEngine::clearRunningState() noexcept
             band.newestSpectrum[ch] = 0;
         }
 
-        clear (inputBlock[ch], 2 * blockLength);
+        clear (inputBlock[ch], 3 * blockLength);
         clear (overlapTail[ch], blockLength);
+        clear (blockOutput[ch], blockLength);
 
         if (ringLength > 0)
         {
@@ -492,68 +526,62 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         return;
     }
 
-    Band& head = bands[0];
     const int block = blockLength;
-    const int fft = 2 * block;
-    const int partitions = head.partitions;
-    const float scale = 1.0f / (float) fft;
     const bool laterBands = bandCount > 1;
-
-    float* current = inputBlock[channel].get();
-    float* tail = overlapTail[channel].get();
-    float* later = head.spectrumSum[channel].get();
-    float* spectra = head.inputSpectra[channel].get();
-    const float* responseSpectra = head.responseSpectra.get();
-    int& newest = head.newestSpectrum[channel];
+    const float* taps = directTaps.get();
+    float* current = inputBlock[channel].get() + block; // zeros before it, for the direct convolution
+    const float* headBand = blockOutput[channel].get();
 
     for (int done = 0; done < numSamples;)
     {
         const int filled = fillPosition[channel];
         const int count = std::min (block - filled, numSamples - done);
+        const bool wholeBlock = count == block;
+        float* in = current + filled;
+        float* out = data + done;
 
-        std::memcpy (current + filled, data + done, sizeof (float) * (std::size_t) count);
+        if (filled == 0 && ! wholeBlock)
+            startPartBlock (channel);
+
+        std::memcpy (in, out, sizeof (float) * (std::size_t) count);
 
         // The sign follows the place in the block, so the output does not depend on how calls cut it.
         for (int j = filled & 1; j < count; j += 2)
-            current[filled + j] += antiDenormal;
+            in[j] += antiDenormal;
         for (int j = 1 - (filled & 1); j < count; j += 2)
-            current[filled + j] -= antiDenormal;
+            in[j] -= antiDenormal;
 
         if (laterBands)
-            std::memcpy (inputRing[channel].get() + ringPosition[channel], current + filled,
-                         sizeof (float) * (std::size_t) count);
+            std::memcpy (inputRing[channel].get() + ringPosition[channel], in, sizeof (float) * (std::size_t) count);
 
-        // The block so far (zeros beyond) meets the first partition in every chunk, so there is no latency.
-        float* currentSpectrum = spectra + (std::size_t) newest * (std::size_t) fft;
-        realFFTTransform (head.fft.get(), current, currentSpectrum, work.get(), realFFTForward);
-
-        if (filled == 0)
+        if (wholeBlock)
         {
-            // Older blocks against the later partitions do not change within a block: once per block.
-            std::memset (later, 0, sizeof (float) * (std::size_t) fft);
-            int slot = newest;
-
-            for (int partition = 1; partition < partitions; ++partition)
+            convolveWholeBlock (channel, out);
+        }
+        else if (silentPartitions > 0)
+        {
+            // The response's first block is silent: nothing of this block sounds before it is complete.
+            std::memcpy (out, headBand + filled, sizeof (float) * (std::size_t) count);
+        }
+        else
+        {
+            // The response's first block meets the samples of this block directly, each at once;
+            // what earlier blocks give through it is in the head band's output already. Taps that
+            // would only meet the zeros before the block are skipped, 16 at a time.
+            for (int j = 0; j < count; ++j)
             {
-                slot = slot + 1 == partitions ? 0 : slot + 1;
-                realFFTConvolveAccumulate (head.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
-                                           responseSpectra + (std::size_t) partition * (std::size_t) fft, later, scale);
+                const int place = filled + j;
+                const int firstTap = (block - 1 - place) & ~15;
+                out[j] =
+                    dotProduct (taps + firstTap, in + j + 1 - block + firstTap, block - firstTap) + headBand[place];
             }
         }
-
-        float* sum = headSum.get();
-        float* output = headOutput.get();
-        std::memcpy (sum, later, sizeof (float) * (std::size_t) fft);
-        realFFTConvolveAccumulate (head.fft.get(), currentSpectrum, responseSpectra, sum, scale);
-        realFFTTransform (head.fft.get(), sum, output, work.get(), realFFTBackward);
-
-        juce::FloatVectorOperations::add (data + done, output + filled, tail + filled, count);
 
         if (laterBands)
         {
             // The later bands' share, added there well before now; cleared for their next round.
             float* fromBands = outputRing[channel].get() + ringPosition[channel];
-            juce::FloatVectorOperations::add (data + done, fromBands, count);
+            juce::FloatVectorOperations::add (out, fromBands, count);
             std::memset (fromBands, 0, sizeof (float) * (std::size_t) count);
             ringPosition[channel] = (ringPosition[channel] + count) & (ringLength - 1);
         }
@@ -562,12 +590,10 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
 
         if (fillPosition[channel] == block)
         {
-            // The block is complete: its output beyond the block is the tail for the next one, and
-            // the ring moves on so that this block's spectrum becomes one block older.
-            std::memset (current, 0, sizeof (float) * (std::size_t) block);
             fillPosition[channel] = 0;
-            std::memcpy (tail, output + block, sizeof (float) * (std::size_t) block);
-            newest = newest == 0 ? partitions - 1 : newest - 1;
+
+            if (! wholeBlock)
+                finishPartBlock (channel);
 
             if (laterBands)
                 processBandSteps (channel);
@@ -577,6 +603,88 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
     }
 
     busy.store (false);
+}
+
+void ConvolutionEngine::transformHeadBlock (int channel) noexcept
+{
+    Band& head = bands[0];
+
+    if (silentPartitions >= head.partitions) // a block's spectrum would meet only silence
+        return;
+
+    const int fft = 2 * blockLength;
+    int& newest = head.newestSpectrum[channel];
+    newest = newest == 0 ? head.partitions - 1 : newest - 1;
+    realFFTTransform (head.fft.get(), inputBlock[channel].get() + blockLength, // zeros follow
+                      head.inputSpectra[channel].get() + (std::size_t) newest * (std::size_t) fft, work.get(),
+                      realFFTForward);
+}
+
+const float* ConvolutionEngine::headProducts (int channel, int firstPartition, int endPartition) noexcept
+{
+    // The newest kept block meets firstPartition, each older one the partition after.
+    Band& head = bands[0];
+    const int fft = 2 * blockLength;
+    const float* spectra = head.inputSpectra[channel].get();
+    float* sum = headSum.get();
+    std::memset (sum, 0, sizeof (float) * (std::size_t) fft);
+    const int first = std::max (firstPartition, silentPartitions);
+    int slot = (head.newestSpectrum[channel] + first - firstPartition) % head.partitions;
+    float* output = headOutput.get();
+
+    if (first >= endPartition)
+    {
+        std::memset (output, 0, sizeof (float) * (std::size_t) fft);
+        return output;
+    }
+
+    for (int partition = first; partition < endPartition; ++partition)
+    {
+        realFFTConvolveAccumulate (head.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
+                                   head.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum,
+                                   1.0f / (float) fft);
+        slot = slot + 1 == head.partitions ? 0 : slot + 1;
+    }
+
+    realFFTTransform (head.fft.get(), sum, output, work.get(), realFFTBackward);
+    return output;
+}
+
+void ConvolutionEngine::convolveWholeBlock (int channel, float* out) noexcept
+{
+    // The whole block is here: it meets the first partition through the same transform that keeps
+    // it for the later ones, with no direct convolution. What it leaves for the next block is kept.
+    const int block = blockLength;
+    transformHeadBlock (channel);
+    const float* output = headProducts (channel, 0, bands[0].partitions);
+    float* tail = overlapTail[channel].get();
+    juce::FloatVectorOperations::add (out, output, tail, block);
+    std::memcpy (tail, output + block, sizeof (float) * (std::size_t) block);
+}
+
+void ConvolutionEngine::startPartBlock (int channel) noexcept
+{
+    // A block that comes in pieces: the earlier blocks' output through the partitions after the
+    // first, made before its first sample; the block itself meets the first partition directly.
+    const int block = blockLength;
+    const float* output = headProducts (channel, 1, bands[0].partitions);
+    float* tail = overlapTail[channel].get();
+    juce::FloatVectorOperations::add (blockOutput[channel].get(), output, tail, block);
+    std::memcpy (tail, output + block, sizeof (float) * (std::size_t) block);
+}
+
+void ConvolutionEngine::finishPartBlock (int channel) noexcept
+{
+    // Kept for the later partitions; and what it gives the next block through the first partition
+    // (the direct convolution stopped at its end) is added to the tail.
+    const int block = blockLength;
+    transformHeadBlock (channel);
+
+    if (silentPartitions > 0)
+        return;
+
+    const float* output = headProducts (channel, 0, 1);
+    juce::FloatVectorOperations::add (overlapTail[channel].get(), output + block, block);
 }
 
 void ConvolutionEngine::processBandSteps (int channel) noexcept
@@ -592,11 +700,13 @@ void ConvolutionEngine::processBandSteps (int channel) noexcept
         const int fft = 2 * length;
         const int period = length / blockLength; // blocks per segment, a power of two
 
-        // Band b transforms a segment in the b-th block after it ended and transforms back in the b-th
-        // block before its output is due: no two bands do either in the same block.
+        // A band starting one segment in does all its work as the segment ends: its output is due at
+        // once. Any later band b transforms a segment in the b-th block after it ended and transforms
+        // back in the b-th block before its output is due: no two of them do either in the same block.
         const int step = blockIndex & (period - 1);
-        const int transformStep = b - 1;
-        const int inverseStep = period - b;
+        const bool atOnce = band.start == length;
+        const int transformStep = atOnce ? 0 : b - 1;
+        const int inverseStep = atOnce ? 0 : period - b;
 
         if (step < transformStep || step > inverseStep)
             continue;
@@ -639,12 +749,12 @@ void ConvolutionEngine::processBandSteps (int channel) noexcept
 
         if (step == inverseStep)
         {
-            // Partition k met the segment k segments older: all of it starts one segment after the
-            // segment ended (the band starts two segments into the response).
+            // Partition k met the segment k segments older: all of it starts where the band starts,
+            // counted from the segment's first sample.
             float* output = segmentBuffer.get();
             realFFTTransform (band.fft.get(), sum, output, work.get(), realFFTBackward);
 
-            const int to = (segmentEnd + length) & ringMask;
+            const int to = (segmentEnd + band.start - length) & ringMask;
             const int first = std::min (fft, ringLength - to);
             float* ring = outputRing[channel].get();
             juce::FloatVectorOperations::add (ring + to, output, first);

@@ -25,20 +25,26 @@
     once ready. A thread rendering offline calls waitWhilePreparing first, so that its render does not
     start without the reverb.
 
-    The response is split into bands of equal-length partitions. The head band's partitions are one
-    block A long (a power of two at or above the host's block size): the block being filled is
-    transformed at every call and meets the first partition at once, so there is no latency, and
-    older blocks meet the later partitions once per block. Every further band has segments eight
-    times as long as the band before (S = 8A, 64A, ...) and starts 2S into the response: the output
-    of an input segment against it is needed only one segment after that segment is complete. That
-    segment's worth of blocks is the time its work is spread over (the transform in one block, the
-    products with the partitions across the following ones, the inverse transform in a later block;
-    the bands keep these steps in different blocks), so no block carries a band's whole work. The
-    bands' outputs are added into a ring that the head reads from as it plays. Each band uses
-    transforms of twice its partition length; a band follows only while the response is long enough
-    for more than two of its partitions, otherwise the last band takes the rest. Input segments are
-    transformed once, their spectra kept in a ring per band, so each step multiplies kept spectra
-    with the partitions' spectra. */
+    The response is cut into head blocks of A = 64 samples, whatever block size the host announces,
+    and the head band's partitions are one block long from the response's start. A block that a
+    call brings whole meets them through one transform: its own spectrum with the first partition,
+    the kept spectra of the blocks before it with the later ones. A block that comes in pieces meets
+    the first partition directly, sample by sample, and the earlier blocks' share is made before its
+    first sample; once complete it is transformed for the later partitions, and what it gives the
+    next block through the first one is added then. So no call transforms more than the whole
+    blocks it brings and a call's cost follows its own length. Each further band has segments eight
+    times as long as the band before (S = 8A, 64A, ...). The first of them starts S into the
+    response: its output for a segment is first needed at the very next sample, so it does its work
+    as each of its segments completes (a short burst: its transforms are small). The others start 2S
+    into the response: the output of an input segment against them is needed only one segment after
+    that segment is complete. That segment's worth of blocks is the time their work is spread over
+    (the transform in one block, the products with the partitions across the following ones, the
+    inverse transform in a later block; the bands keep these steps in different blocks), so no block
+    carries a large band's whole work. The bands' outputs are added into a ring that the head reads
+    from as it plays. Each band uses transforms of twice its partition length; a band follows only
+    while the response is long enough for more than two of its partitions, otherwise the last band
+    takes the rest. Input segments are transformed once, their spectra kept in a ring per band, so
+    each step multiplies kept spectra with the partitions' spectra. */
 class ConvolutionEngine : public juce::Thread,
                           public AlignedAllocation // on the heap on a 32-byte boundary, like all its buffers
 {
@@ -79,10 +85,10 @@ private:
     bool shouldStop();
 
     /** One preparation for the given settings; false when asked to exit part-way. */
-    bool prepareFor (double rate, int requestedBlockSize);
+    bool prepareFor (double rate);
     bool loadResponse (double rate);
     bool makePreparedResponse (double rate);
-    bool partition (int requestedBlockSize);
+    bool partition();
     bool allocateBuffers();
     void freeBuffers() noexcept;
     void clearRunningState() noexcept;
@@ -124,33 +130,42 @@ private:
     /** A stretch of the response in partitions of equal length, each transformed in 2 x segment. */
     struct Band
     {
-        int segment = 0;    // partition length: A in the head, S beyond
-        int start = 0;      // where in the response the band begins
+        int segment = 0;    // partition length: A in the head band, S beyond
+        int start = 0;      // where in the response the band begins (A for the head band)
         int partitions = 0; // how many, the last one padded with zeros
         std::unique_ptr<RealFFTSetup, FreeSetup> fft;
         Floats responseSpectra;           // the partitions' spectra, one after the other
         Floats inputSpectra[numChannels]; // ring of the newest segments' spectra, one per partition
-        // Head: older blocks against the later partitions; beyond: the sum built up over a segment's steps.
+        // Bands beyond the head: the sum built up over a segment's steps.
         Floats spectrumSum[numChannels];
         int newestSpectrum[numChannels] {}; // ring slot of the newest segment; older ones follow it
     };
 
     static constexpr int maxBands = 8;
 
+    void transformHeadBlock (int channel) noexcept;
+    /** The head band's inverse transform of the kept blocks against partitions [first, end). */
+    const float* headProducts (int channel, int firstPartition, int endPartition) noexcept;
+    void convolveWholeBlock (int channel, float* out) noexcept;
+    void startPartBlock (int channel) noexcept;
+    void finishPartBlock (int channel) noexcept;
     void processBandSteps (int channel) noexcept;
 
     Band bands[maxBands];
     int bandCount = 0;
-    int blockLength = 0; // A
+    int blockLength = 0;      // A
+    int silentPartitions = 0; // the head band's first partitions that are all zero (the response's silent start)
 
     // Shared by both channels (process handles one at a time): scratch of the largest transform.
     Floats segmentBuffer; // a segment's input, zero-padded, or a band's inverse transform
-    Floats headOutput;    // the head's inverse transform
-    Floats headSum;       // the head's spectrum sum for the block so far
+    Floats headOutput;    // the head band's inverse transform
+    Floats headSum;       // the head band's spectrum sum
     Floats work;          // the transform's scratch
+    Floats directTaps;    // the response's first A samples, last first, for the direct convolution
 
-    Floats overlapTail[numChannels];  // what the head's last full block leaves for the next one
-    Floats inputBlock[numChannels];   // the head block being filled, zeros up to 2A
+    Floats overlapTail[numChannels];  // what the head band's transforms leave for the next block
+    Floats blockOutput[numChannels];  // the head band's output for the block being filled
+    Floats inputBlock[numChannels];   // A zeros, the block being filled, then A zeros
     Floats inputRing[numChannels];    // the latest input, for the bands beyond the head to take segments from
     Floats outputRing[numChannels];   // those bands' outputs, added ahead of where the head reads
     int ringLength = 0;               // a power of two, 4 x the largest segment

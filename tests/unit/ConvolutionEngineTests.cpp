@@ -1,5 +1,6 @@
 #include "dsp/ConvolutionEngine.h"
 #include "fixtures/ReverbReady.h"
+#include "fixtures/StressScale.h"
 #include "unit/DspTestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -82,6 +85,28 @@ float maxDifference (const std::vector<float>& a, const std::vector<float>& b, s
     return worst;
 }
 
+/** Runs the engine's waitWhilePreparing on a thread of its own; true when it returned within the
+    limit. Past it the engine and that thread are left behind (the test fails), so that a wait that
+    never ends cannot hold the whole test binary. */
+bool waitEndsWithin (std::unique_ptr<ConvolutionEngine>& engine, std::chrono::milliseconds limit)
+{
+    auto ended = std::make_shared<std::promise<void>>();
+    auto future = ended->get_future();
+    std::thread (
+        [waiting = engine.get(), ended]
+        {
+            waiting->waitWhilePreparing();
+            ended->set_value();
+        })
+        .detach();
+
+    if (future.wait_for (limit) == std::future_status::ready)
+        return true;
+
+    engine.release(); // still being waited on
+    return false;
+}
+
 double energyDb (const std::vector<float>& x, size_t from, size_t to)
 {
     double e = 0.0;
@@ -140,7 +165,7 @@ TEST (ConvolutionEngine, UnitImpulseGivesTheFadedNormalisedResponseOnBothChannel
         EXPECT_LT (after, tolerance) << "nothing follows the end of the response";
     }
 
-    // A block size of 0 or below works as the smallest one.
+    // An announced block size of 0 or below works like any other.
     for (int blockSize : { 0, -64 })
     {
         engine.prepare (44100.0, blockSize);
@@ -172,8 +197,7 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
     for (auto& c : randomCuts)
         c = std::uniform_int_distribution<int> (0, 1100) (rng);
 
-    // One engine through all sizes: each change re-partitions the response it already has.
-    // Sizes below 16 work as 16 (the smallest transform), so 1 stands for 0 to 16.
+    // One engine through all announced sizes: each change prepares the response it already has anew.
     ConvolutionEngine engine;
     for (int blockSize : { 1, 64, 100, 128, 129, 256, 441, 512, 4096 })
     {
@@ -181,7 +205,7 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
         engine.prepare (44100.0, blockSize);
         ASSERT_TRUE (waitUntilReady (engine));
 
-        // Long enough to cross several partitions (one at 4096), no longer: small blocks are costly.
+        // Long enough to cross several partitions and calls, no longer: the reference is costly.
         const size_t used = (size_t) std::min (length, std::max (1200, 3 * blockSize));
         const std::vector<float> xs (x.begin(), x.begin() + (long) used);
 
@@ -241,9 +265,44 @@ TEST (ConvolutionEngine, ImpulsesThroughTheWholeResponseMatchTheSumOfShiftedResp
     }
 }
 
+TEST (ConvolutionEngine, OutputIsTheSameHoweverTheCallsCutTheSignal)
+{
+    // A host announces its largest block and sends what it likes: single samples, odd sizes, the
+    // announced size, or more. Long enough to reach the response's longest partitions at every rate.
+    struct Case
+    {
+        double rate;
+        int announced;
+    };
+    const Case cases[] = { { 48000.0, 4096 }, { 44100.0, 512 }, { 96000.0, 4096 }, { 192000.0, 512 } };
+    const std::vector<std::vector<int>> cutsToTry = { { 1 }, { 7, 1, 331, 64, 13, 1000 }, { 512 }, { 4096 } };
+    const auto x = dsptest::noise (70000, 9u);
+
+    // Under the sanitizers, the first case only.
+    const size_t numCases = stressScale() < 1.0 ? 1 : std::size (cases);
+    ConvolutionEngine engine;
+
+    for (size_t k = 0; k < numCases; ++k)
+    {
+        const auto [rate, announced] = cases[k];
+        engine.prepare (rate, announced);
+        ASSERT_TRUE (waitUntilReady (engine));
+        const auto reference = convolve (engine, x, 0, { announced });
+
+        for (const auto& cuts : cutsToTry)
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (announced) + " announced, first call "
+                          + std::to_string (cuts[0]));
+            engine.prepare (rate, announced); // the same settings: only clears the running state
+            const auto y = convolve (engine, x, 1, cuts);
+            EXPECT_LT (maxDifference (y, reference, y.size()), 1e-5f);
+        }
+    }
+}
+
 TEST (ConvolutionEngine, SmallBlocksAtTheHighestRateGiveWhatOneLargeBlockGives)
 {
-    // At 192 kHz small blocks cut the response into the most bands; large blocks leave it in one.
+    // At 192 kHz the response reaches its longest partitions: small calls give what large ones give.
     const auto x = dsptest::noise (330000, 8u);
     ConvolutionEngine engine;
     engine.prepare (192000.0, 16384);
@@ -324,20 +383,35 @@ TEST (ConvolutionEngine, RateAtOrBelowZeroLeavesTheEngineNotReady)
 TEST (ConvolutionEngine, WaitingWhilePreparingEndsOnceNothingIsUnderWay)
 {
     // An offline render waits here before it processes: the wait ends at once when nothing was
-    // asked for, outlasts a preparation that a newer one replaces, and ends also when the
-    // preparation gives no ready engine.
-    ConvolutionEngine engine;
-    engine.waitWhilePreparing();
-    EXPECT_FALSE (engine.isReady());
+    // asked for or the engine is ready, outlasts a preparation that a newer one replaces, and ends
+    // also when the preparation gives no ready engine.
+    const auto atOnce = std::chrono::seconds (5); // "at once", with room for a loaded sanitizer build
+    const auto preparing = std::chrono::seconds (60);
+    auto steps = std::make_shared<std::atomic<int>> (0); // outlives an engine left behind
 
-    engine.prepare (48000.0, 64);
-    engine.prepare (96000.0, 128);
-    engine.waitWhilePreparing();
-    EXPECT_TRUE (engine.isReady());
+    auto engine = std::make_unique<ConvolutionEngine>();
+    ASSERT_TRUE (waitEndsWithin (engine, atOnce)) << "nothing was asked for";
 
-    engine.prepare (0.0, 128);
-    engine.waitWhilePreparing();
-    EXPECT_FALSE (engine.isReady());
+    // Slowed, so that the second request comes while the first preparation is under way.
+    engine->setPreparationStepHook (
+        [steps]
+        {
+            ++*steps;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    engine->prepare (48000.0, 64);
+    while (steps->load() == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    engine->prepare (96000.0, 128);
+    ASSERT_TRUE (waitEndsWithin (engine, preparing));
+    EXPECT_TRUE (engine->isReady()) << "the wait ended with the replaced preparation";
+
+    engine->setPreparationStepHook ({});
+    ASSERT_TRUE (waitEndsWithin (engine, atOnce)) << "already ready";
+
+    engine->prepare (0.0, 128);
+    ASSERT_TRUE (waitEndsWithin (engine, preparing));
+    EXPECT_FALSE (engine->isReady());
 }
 
 TEST (ConvolutionEngine, SecondPrepareWithTheSameSettingsOnlyClearsTheTail)

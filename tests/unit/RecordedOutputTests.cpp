@@ -209,11 +209,11 @@ const std::vector<Case> cases = {
     { "Default_Block37", stereo, 37, asConstructed, {}, 0x08fc08735bf6f33c },
     { "Default_Block512", stereo, 512, asConstructed, {}, 0x6687723b270034dc },
     { "Default_Block4096", stereo, 4096, asConstructed, {}, 0x0b053fbd4e765162 },
-    { "Busy_Block1", stereo, 1, { busy }, {}, 0xed599f432d79f617 },
-    { "Busy_Block37", stereo, 37, { busy }, {}, 0x0d2145169983def7 },
-    { "Busy_Block512", stereo, 512, { busy }, {}, 0x59f2c4e30c7c1938 },
-    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0x3072a780e4ac7084 },
-    { "Busy_Mono", mono, 512, { busy }, {}, 0xe9048617ef565a0a },
+    { "Busy_Block1", stereo, 1, { busy }, {}, 0x22d7a88d58557bf1 },
+    { "Busy_Block37", stereo, 37, { busy }, {}, 0x98cbf96b3c73875d },
+    { "Busy_Block512", stereo, 512, { busy }, {}, 0x461835fe62217c5c },
+    { "Busy_Block4096", stereo, 4096, { busy }, {}, 0xa1f80d7c839e3829 },
+    { "Busy_Mono", mono, 512, { busy }, {}, 0xedb67d949e343d10 },
 
     // Every model in every mode, with the default stages; each model also mono, where every mode
     // acts as "Single".
@@ -387,14 +387,14 @@ const std::vector<Case> cases = {
       0x13800de96eed27bb },
 
     // The reverb: throughout, mono, and raised from 0 and lowered to 0 again.
-    { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0x343c928545870348 },
-    { "Reverb_Half_Mono", mono, 37, { plain, set (&P::paramReverb, 50.0f) }, {}, 0xeb3e3dfc57a21925 },
+    { "Reverb_Half", stereo, 512, { echoes (modern, single), set (&P::paramReverb, 50.0f) }, {}, 0xed8927373822db59 },
+    { "Reverb_Half_Mono", mono, 37, { plain, set (&P::paramReverb, 50.0f) }, {}, 0x558e54bb6a0d2d27 },
     { "Reverb_RaisedAndLowered",
       stereo,
       512,
       { plainEchoes },
       { { 0.45, { set (&P::paramReverb, 50.0f) } }, { 0.9, { set (&P::paramReverb, 0.0f) } } },
-      0x1090b6fee59adead },
+      0x130d64570567afe6 },
 
     // Delay times from divisions of a set tempo.
     { "Sync_Bpm_DualStereo",

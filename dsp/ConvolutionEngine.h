@@ -25,8 +25,9 @@
     once ready. A thread rendering offline calls waitWhilePreparing first, so that its render does not
     start without the reverb.
 
-    The response is cut into head blocks of A = 64 samples, whatever block size the host announces,
-    and the head band's partitions are one block long from the response's start. A block that a
+    The response is cut into head blocks of A = 64 samples (128 where the response's silent start
+    covers such a block), whatever block size the host announces, and the head band's partitions are
+    one block long from the response's start. A block that a
     call brings whole meets them through one transform: its own spectrum with the first partition,
     the kept spectra of the blocks before it with the later ones. A block that comes in pieces meets
     the first partition directly, sample by sample, and the earlier blocks' share is made before its

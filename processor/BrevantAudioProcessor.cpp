@@ -73,10 +73,6 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     syncFilterParameters (true);
     syncEffectParameters (true);
     syncSaturationParameters (true);
-    hostNotifier.setGroup (filterStage, { paramFiltPrm.begin(), paramFiltPrm.end() });
-    hostNotifier.setGroup (effectStage, { paramFxPrm.begin(), paramFxPrm.end() });
-    hostNotifier.setGroup (saturationStage, { paramNlPrm.begin(), paramNlPrm.end() });
-    hostNotifier.start();
     dataFolderFound = checkDataFolders();
     parametersChanged = true;
 }
@@ -97,30 +93,14 @@ void BrevantAudioProcessor::addParameters()
     for (auto* line : delayLines[0])
         delayLineNames.add (line->getName());
 
-    // The algorithm choices request their algorithm and load its own values into the generic
-    // parameters; a host that made the choice hears of those values from the message thread.
+    // The algorithm choices request their algorithm and load its own values into the generic parameters.
     auto callbackFor = [this, changed] (int index) -> juce::CustomAudioParameterGeneral::Callback
     {
         switch (index)
         {
-            case ParameterIndex::filtAlgo:
-                return [this]
-                {
-                    syncFilterParameters (true);
-                    hostNotifier.request (filterStage);
-                };
-            case ParameterIndex::fxAlgo:
-                return [this]
-                {
-                    syncEffectParameters (true);
-                    hostNotifier.request (effectStage);
-                };
-            case ParameterIndex::nlAlgo:
-                return [this]
-                {
-                    syncSaturationParameters (true);
-                    hostNotifier.request (saturationStage);
-                };
+            case ParameterIndex::filtAlgo: return [this] { syncFilterParameters (true); };
+            case ParameterIndex::fxAlgo: return [this] { syncEffectParameters (true); };
+            case ParameterIndex::nlAlgo: return [this] { syncSaturationParameters (true); };
             default: return changed;
         }
     };

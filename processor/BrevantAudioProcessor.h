@@ -18,7 +18,6 @@
 #include "parameters/CustomAudioParameterFloat.h"
 #include "parameters/CustomAudioParameterInt.h"
 #include "processor/EngineConstants.h"
-#include "processor/HostNotifier.h"
 #include "processor/ParameterTable.h"
 #include "processor/TempoDivisions.h"
 
@@ -90,17 +89,6 @@ public:
     void syncSaturationParameters (bool algorithmChanged);
 
     std::atomic<bool> presetModified { false };
-
-    // The stages whose generic parameters an algorithm choice loads, as groups of hostNotifier.
-    enum AlgorithmStage
-    {
-        filterStage,
-        effectStage,
-        saturationStage
-    };
-    /** Tells the host, from the message thread, what a choice it made itself loaded into the generic
-        parameters: the notifications sent while the choice is being delivered never reach it. */
-    HostNotifier hostNotifier;
 
     juce::CustomAudioParameterFloat* paramInput = nullptr;
     juce::CustomAudioParameterFloat* paramOutput = nullptr;

@@ -94,14 +94,12 @@ juce::File presetInsidePresetsFolder (const juce::String& reference)
 }
 
 /** After the parameters of a whole setting have been set: the algorithms take the generic values,
-    the audio thread re-reads everything, the setting counts as unmodified and the editor is told.
-    The host needs no later notification: it was told every value, or reads them all after a state. */
+    the audio thread re-reads everything, the setting counts as unmodified and the editor is told. */
 void finishLoadingSetting (BrevantAudioProcessor& processor)
 {
     processor.syncFilterParameters (false);
     processor.syncEffectParameters (false);
     processor.syncSaturationParameters (false);
-    processor.hostNotifier.cancelRequests();
 
     processor.parametersChanged = true;
     processor.presetModified = false;

@@ -34,7 +34,7 @@ const std::vector<float>& preparedResponse()
     static const std::vector<float> response = []
     {
         auto engine = std::make_unique<ConvolutionEngine>();
-        engine->prepare (rate, 4096);
+        engine->prepare (rate);
         waitUntilReady (*engine);
         std::vector<float> h ((size_t) responseFrames, 0.0f);
         h[0] = 1.0f;
@@ -57,18 +57,17 @@ std::vector<float> testSignal (int length)
     return x;
 }
 
-/** One engine prepared for the block size a host announces, called with blocks of `calls` samples
-    (the announced size unless given). */
+/** One engine called with blocks of `block` samples. */
 struct OurStereo
 {
-    explicit OurStereo (int announced, double sampleRate = rate, int calls = 0)
-        : blockSize (calls > 0 ? calls : announced),
+    explicit OurStereo (int block, double sampleRate = rate)
+        : blockSize (block),
           input (testSignal (2 * blockSize)),
           left ((size_t) blockSize),
           right ((size_t) blockSize)
     {
         engine = std::make_unique<ConvolutionEngine>();
-        engine->prepare (sampleRate, announced);
+        engine->prepare (sampleRate);
         waitUntilReady (*engine);
     }
 
@@ -201,22 +200,21 @@ void BM_ConvolutionEngine_Block64Over512 (benchmark::State& state)
     state.counters["mean64_us"] = sum / cycle * 1e6;
 }
 
-// What a host pays that announces one block size and sends smaller calls (split at automation
-// points, loop ends, tempo changes): per stereo sample at calls of 16, 64 and 512 samples; the
-// arguments are the announced size and the rate. One engine per call size, each timed in turn over
-// the same stretch of signal, long enough for every band's spread-out work to come round, so that
-// all see the same load. ratio16 and ratio64 = cost at calls of 16 or 64 / cost at calls of 512;
-// load512_percent = the cost at calls of 512 as a share of real time.
-void BM_ConvolutionEngine_CallsAgainstAnnounced (benchmark::State& state)
+// What a host pays that sends calls smaller than the block it announced (split at automation
+// points, loop ends, tempo changes; the engine never hears the announced size): per stereo sample at
+// calls of 16, 64 and 512 samples; the argument is the rate. One engine per call size, each timed in
+// turn over the same stretch of signal, long enough for every band's spread-out work to come round,
+// so that all see the same load. ratio16 and ratio64 = cost at calls of 16 or 64 / cost at calls of
+// 512; load512_percent = the cost at calls of 512 as a share of real time.
+void BM_ConvolutionEngine_CallSizes (benchmark::State& state)
 {
-    const int announced = (int) state.range (0);
-    const double sampleRate = (double) state.range (1);
+    const double sampleRate = (double) state.range (0);
     constexpr int stretch = 32768;
     constexpr int callSizes[] = { 16, 64, 512 };
     constexpr size_t sizes = std::size (callSizes);
     std::vector<std::unique_ptr<OurStereo>> engines;
     for (int calls : callSizes)
-        engines.push_back (std::make_unique<OurStereo> (announced, sampleRate, calls));
+        engines.push_back (std::make_unique<OurStereo> (calls, sampleRate));
     double seconds[sizes] {};
 
     for (auto _ : state)
@@ -241,14 +239,14 @@ void BM_ConvolutionEngine_CallsAgainstAnnounced (benchmark::State& state)
 }
 
 // From prepare to ready for a new engine at 48 kHz (reading the response, resampling, partitioning),
-// as a new plug-in instance goes through it; the argument is the host's block size.
+// as a new plug-in instance goes through it.
 void BM_ConvolutionEngine_Preparation (benchmark::State& state)
 {
     for (auto _ : state)
     {
         auto engine = std::make_unique<ConvolutionEngine>();
         const auto start = std::chrono::steady_clock::now();
-        engine->prepare (48000.0, (int) state.range (0));
+        engine->prepare (48000.0);
         while (! engine->isReady())
             std::this_thread::yield();
         const auto took = std::chrono::steady_clock::now() - start;
@@ -258,13 +256,8 @@ void BM_ConvolutionEngine_Preparation (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_ConvolutionEngine_Block64Over512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ConvolutionEngine_CallsAgainstAnnounced)
-    ->Args ({ 512, 48000 })
-    ->Args ({ 4096, 48000 })
-    ->Args ({ 512, 192000 })
-    ->Args ({ 4096, 192000 })
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ConvolutionEngine_Preparation)->Arg (64)->Arg (512)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ConvolutionEngine_CallSizes)->Arg (48000)->Arg (192000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ConvolutionEngine_Preparation)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ConvolutionEngine_Stereo)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ZitaConvolver_Stereo)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ConvolutionEngine_RatioToZita)->RangeMultiplier (2)->Range (64, 1024)->Unit (benchmark::kMicrosecond);

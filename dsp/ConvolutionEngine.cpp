@@ -109,16 +109,15 @@ ConvolutionEngine::~ConvolutionEngine()
     freeBuffers();
 }
 
-void ConvolutionEngine::prepare (double rate, int newBlockSize)
+void ConvolutionEngine::prepare (double rate)
 {
     {
         const juce::ScopedLock sl (settingsLock);
 
-        if (rate != sampleRate.load() || newBlockSize != blockSize.load())
+        if (rate != sampleRate.load())
             ready.store (false);
 
         sampleRate.store (rate);
-        blockSize.store (newBlockSize);
 
         if (ready.load())
         {

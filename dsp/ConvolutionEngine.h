@@ -15,10 +15,10 @@
 /*  The spring reverb: a zero-latency convolution of each of two channels with the built-in impulse
     response (BinaryData::Reverbm7min_wav), cut into partitions that grow along the response.
 
-    prepare (rate, blockSize) from prepareToPlay; process (samples, n, channel) in place on the audio
+    prepare (rate) from prepareToPlay; process (samples, n, channel) in place on the audio
     thread. Everything that allocates (decoding, fading, normalising and resampling the response,
     cutting it into partitions and transforming them) runs on this object's own worker thread; until
-    it has finished, and after every change of rate or block size until the new preparation has
+    it has finished, and after every change of rate until the new preparation has
     finished, process leaves the samples untouched. process never allocates, locks or waits, accepts
     any number of samples per call and replaces them with the fully wet signal. All the convolving
     happens inside process: no output waits for the worker, so rendering faster than real time is safe
@@ -55,10 +55,11 @@ public:
     ConvolutionEngine();
     ~ConvolutionEngine() override;
 
-    /** Message thread. Starts a preparation unless the engine is already prepared for this rate and
-        block size, in which case only the running state is cleared. A rate that is not above zero
+    /** Message thread. Starts a preparation unless the engine is already prepared for this rate, in
+        which case only the running state is cleared: the partitions do not depend on the host's block
+        size, so a new block size alone keeps the reverb sounding. A rate that is not above zero
         leaves the engine not ready. */
-    void prepare (double rate, int blockSize);
+    void prepare (double rate);
 
     /** Clears the running convolution state (input history, tails); does nothing unless ready.
         Called through prepare, never while process runs. */
@@ -96,7 +97,6 @@ private:
 
     // Settings written by prepare, read by the worker when a preparation starts.
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<int> blockSize { 0 };
 
     // The hand-over: process sets busy before it looks at ready; the worker clears ready and then
     // waits for busy to clear before touching any buffer, and sets ready last.

@@ -219,7 +219,7 @@ const juce::String BrevantAudioProcessor::getName() const
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
-    reverb.prepare (sampleRate, blockSize);
+    reverb.prepare (sampleRate);
 
     // The ramps cannot take a rate of 0; nothing is processed at such a rate anyway.
     if (sampleRate > 0.0)

@@ -127,11 +127,11 @@ TEST (ConvolutionEngine, LeavesSamplesUntouchedUntilPreparedAndAfterEveryChange)
     engine->process (x.data(), (int) x.size(), 1);
     EXPECT_EQ (x, original);
 
-    engine->prepare (44100.0, 512);
+    engine->prepare (44100.0);
     ASSERT_TRUE (waitUntilReady (*engine));
 
-    // A new rate or block size takes effect at once: not ready until the new preparation is done.
-    engine->prepare (48000.0, 512);
+    // A new rate takes effect at once: not ready until the new preparation is done.
+    engine->prepare (48000.0);
     engine->process (x.data(), (int) x.size(), 0);
     EXPECT_EQ (x, original);
     ASSERT_TRUE (waitUntilReady (*engine));
@@ -147,7 +147,7 @@ TEST (ConvolutionEngine, UnitImpulseGivesTheFadedNormalisedResponseOnBothChannel
 {
     const auto& h = expectedResponse();
     ConvolutionEngine engine;
-    engine.prepare (44100.0, 512);
+    engine.prepare (44100.0);
     ASSERT_TRUE (waitUntilReady (engine));
 
     // The whole response on channel 0 (in calls of 441, as a host at 44.1 kHz might make them);
@@ -163,15 +163,6 @@ TEST (ConvolutionEngine, UnitImpulseGivesTheFadedNormalisedResponseOnBothChannel
         for (size_t i = h.size(); i < y.size(); ++i)
             after = std::max (after, std::abs (y[i]));
         EXPECT_LT (after, tolerance) << "nothing follows the end of the response";
-    }
-
-    // An announced block size of 0 or below works like any other.
-    for (int blockSize : { 0, -64 })
-    {
-        engine.prepare (44100.0, blockSize);
-        ASSERT_TRUE (waitUntilReady (engine));
-        const auto y = convolve (engine, impulse (600), 0, { 3 });
-        EXPECT_LT (maxDifference (y, h, y.size()), tolerance) << blockSize;
     }
 }
 
@@ -197,12 +188,12 @@ TEST (ConvolutionEngine, MatchesDirectConvolutionForEveryBlockSizeAndAnyCutOfThe
     for (auto& c : randomCuts)
         c = std::uniform_int_distribution<int> (0, 1100) (rng);
 
-    // One engine through all announced sizes: each change prepares the response it already has anew.
+    // One engine through all call sizes: preparing again at the same rate clears the running state.
     ConvolutionEngine engine;
     for (int blockSize : { 1, 64, 100, 128, 129, 256, 441, 512, 4096 })
     {
         SCOPED_TRACE (blockSize);
-        engine.prepare (44100.0, blockSize);
+        engine.prepare (44100.0);
         ASSERT_TRUE (waitUntilReady (engine));
 
         // Long enough to cross several partitions and calls, no longer: the reference is costly.
@@ -245,19 +236,13 @@ TEST (ConvolutionEngine, ImpulsesThroughTheWholeResponseMatchTheSumOfShiftedResp
     for (auto& c : randomCuts)
         c = std::uniform_int_distribution<int> (1, 700) (rng);
 
-    struct Case
-    {
-        int blockSize;
-        std::vector<int> cuts;
-    };
-    const Case cases[] = { { 1, { 1 } },     { 37, { 37 } },   { 64, { 64 } },      { 64, randomCuts },
-                           { 64, { 4096 } }, { 512, { 512 } }, { 512, randomCuts }, { 4096, { 4096 } } };
+    const std::vector<int> cases[] = { { 1 }, { 37 }, { 64 }, { 512 }, { 4096 }, randomCuts };
 
     ConvolutionEngine engine;
-    for (const auto& [blockSize, cuts] : cases)
+    for (const auto& cuts : cases)
     {
-        SCOPED_TRACE ("block " + std::to_string (blockSize) + ", first call " + std::to_string (cuts[0]));
-        engine.prepare (44100.0, blockSize);
+        SCOPED_TRACE ("first call " + std::to_string (cuts[0]));
+        engine.prepare (44100.0);
         ASSERT_TRUE (waitUntilReady (engine));
 
         const auto y = convolve (engine, x, 1, cuts);
@@ -272,7 +257,7 @@ TEST (ConvolutionEngine, OutputIsTheSameHoweverTheCallsCutTheSignal)
     struct Case
     {
         double rate;
-        int announced;
+        int referenceCalls;
     };
     const Case cases[] = { { 48000.0, 4096 }, { 44100.0, 512 }, { 96000.0, 4096 }, { 192000.0, 512 } };
     const std::vector<std::vector<int>> cutsToTry = { { 1 }, { 7, 1, 331, 64, 13, 1000 }, { 512 }, { 4096 } };
@@ -284,16 +269,16 @@ TEST (ConvolutionEngine, OutputIsTheSameHoweverTheCallsCutTheSignal)
 
     for (size_t k = 0; k < numCases; ++k)
     {
-        const auto [rate, announced] = cases[k];
-        engine.prepare (rate, announced);
+        const auto [rate, referenceCalls] = cases[k];
+        engine.prepare (rate);
         ASSERT_TRUE (waitUntilReady (engine));
-        const auto reference = convolve (engine, x, 0, { announced });
+        const auto reference = convolve (engine, x, 0, { referenceCalls });
 
         for (const auto& cuts : cutsToTry)
         {
-            SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (announced) + " announced, first call "
-                          + std::to_string (cuts[0]));
-            engine.prepare (rate, announced); // the same settings: only clears the running state
+            SCOPED_TRACE (std::to_string (rate) + " Hz, against calls of " + std::to_string (referenceCalls)
+                          + ", first call " + std::to_string (cuts[0]));
+            engine.prepare (rate); // the same rate: only clears the running state
             const auto y = convolve (engine, x, 1, cuts);
             EXPECT_LT (maxDifference (y, reference, y.size()), 1e-5f);
         }
@@ -305,18 +290,13 @@ TEST (ConvolutionEngine, SmallBlocksAtTheHighestRateGiveWhatOneLargeBlockGives)
     // At 192 kHz the response reaches its longest partitions: small calls give what large ones give.
     const auto x = dsptest::noise (330000, 8u);
     ConvolutionEngine engine;
-    engine.prepare (192000.0, 16384);
+    engine.prepare (192000.0);
     ASSERT_TRUE (waitUntilReady (engine));
     const auto reference = convolve (engine, x, 0, { 16384 });
 
-    for (int blockSize : { 1, 64 })
-    {
-        SCOPED_TRACE (blockSize);
-        engine.prepare (192000.0, blockSize);
-        ASSERT_TRUE (waitUntilReady (engine));
-        const auto y = convolve (engine, x, 0, { 1, 61, 64, 300 });
-        EXPECT_LT (maxDifference (y, reference, y.size()), tolerance);
-    }
+    engine.prepare (192000.0); // the same rate: only clears the running state
+    const auto y = convolve (engine, x, 0, { 1, 61, 64, 300 });
+    EXPECT_LT (maxDifference (y, reference, y.size()), tolerance);
 }
 
 TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
@@ -325,13 +305,13 @@ TEST (ConvolutionEngine, PreparesTheSameDecayAtEveryCommonSampleRate)
     const double windowSeconds = 0.1;
     const int windows = 16; // 1.6 s
 
-    // Large blocks keep the long responses quick to run; the block size is not the subject here.
+    // Large calls keep the long responses quick to run; the call size is not the subject here.
     const int blockSize = 16384;
     ConvolutionEngine engine;
     for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        engine.prepare (rate, blockSize);
+        engine.prepare (rate);
         ASSERT_TRUE (waitUntilReady (engine));
 
         const double f = rate / 44100.0;
@@ -367,7 +347,7 @@ TEST (ConvolutionEngine, RateAtOrBelowZeroLeavesTheEngineNotReady)
 
     for (double rate : { 0.0, -44100.0 })
     {
-        engine.prepare (rate, 256);
+        engine.prepare (rate);
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         EXPECT_FALSE (engine.isReady());
 
@@ -376,7 +356,7 @@ TEST (ConvolutionEngine, RateAtOrBelowZeroLeavesTheEngineNotReady)
         EXPECT_EQ (x, original);
     }
 
-    engine.prepare (44100.0, 256);
+    engine.prepare (44100.0);
     EXPECT_TRUE (waitUntilReady (engine));
 }
 
@@ -399,17 +379,17 @@ TEST (ConvolutionEngine, WaitingWhilePreparingEndsOnceNothingIsUnderWay)
             ++*steps;
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         });
-    engine->prepare (48000.0, 64);
+    engine->prepare (48000.0);
     while (steps->load() == 0)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    engine->prepare (96000.0, 128);
+    engine->prepare (96000.0);
     ASSERT_TRUE (waitEndsWithin (engine, preparing));
     EXPECT_TRUE (engine->isReady()) << "the wait ended with the replaced preparation";
 
     engine->setPreparationStepHook ({});
     ASSERT_TRUE (waitEndsWithin (engine, atOnce)) << "already ready";
 
-    engine->prepare (0.0, 128);
+    engine->prepare (0.0);
     ASSERT_TRUE (waitEndsWithin (engine, preparing));
     EXPECT_FALSE (engine->isReady());
 }
@@ -418,11 +398,11 @@ TEST (ConvolutionEngine, SecondPrepareWithTheSameSettingsOnlyClearsTheTail)
 {
     const auto& h = expectedResponse();
     ConvolutionEngine engine;
-    engine.prepare (44100.0, 256);
+    engine.prepare (44100.0);
     ASSERT_TRUE (waitUntilReady (engine));
 
     convolve (engine, dsptest::noise (3000, 5u), 0, { 256 });
-    engine.prepare (44100.0, 256);
+    engine.prepare (44100.0);
     EXPECT_TRUE (engine.isReady()) << "no new preparation";
 
     const auto y = convolve (engine, impulse (4096), 0, { 256 });
@@ -436,10 +416,10 @@ TEST (ConvolutionEngine, PreparationRequestedWhileTheWorkerRunsIsNotLost)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         ConvolutionEngine engine;
-        engine.prepare (48000.0, 64);
+        engine.prepare (48000.0);
         std::this_thread::sleep_for (std::chrono::milliseconds (attempt * 5));
-        engine.prepare (96000.0, 128);
-        engine.prepare (44100.0, 1024);
+        engine.prepare (96000.0);
+        engine.prepare (44100.0);
         ASSERT_TRUE (waitUntilReady (engine));
 
         // Prepared for the last settings: at 44.1 kHz an impulse gives the response itself.
@@ -453,7 +433,7 @@ TEST (ConvolutionEngine, DestroyingItWhilePreparingReturnsPromptly)
     for (int delayMs : { 0, 2, 20 })
     {
         auto engine = std::make_unique<ConvolutionEngine>();
-        engine->prepare (192000.0, 1); // the longest preparation there is
+        engine->prepare (192000.0); // the longest preparation there is
         std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
 
         const auto start = std::chrono::steady_clock::now();
@@ -489,7 +469,7 @@ TEST (ConvolutionEngine, DestroyedWhileASlowedWorkerPreparesItWaitsForTheStepUnd
                 std::this_thread::sleep_for (std::chrono::milliseconds (step == slowStep ? slowMilliseconds : 5));
                 ++finished;
             });
-        engine->prepare (48000.0, 512); // reads, resamples and partitions the response
+        engine->prepare (48000.0); // reads, resamples and partitions the response
 
         while (started.load() < slowStep)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));

@@ -2,6 +2,7 @@
 #include "fixtures/ReverbReady.h"
 #include "fixtures/SignalRig.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -147,10 +148,36 @@ TEST (Reverb, InRealTimeABlockNeverWaitsForItsPreparation)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         });
 
-    // Another block size: a new preparation.
-    p.setRateAndBufferSizeDetails (rig.sampleRate, rig.blockSize / 2);
-    p.prepareToPlay (rig.sampleRate, rig.blockSize / 2);
+    // Another rate: a new preparation.
+    const double rate = 2.0 * rig.sampleRate;
+    p.setRateAndBufferSizeDetails (rate, rig.blockSize);
+    p.prepareToPlay (rate, rig.blockSize);
     rig.process (rig.impulse (rig.blockSize));
     EXPECT_FALSE (p.reverb.isReady()) << "the block waited for the reverb";
     released = true;
+}
+
+TEST (Reverb, ANewBlockSizeAloneKeepsItSounding)
+{
+    // Hosts prepare again with another block size when the user changes the audio settings; the
+    // reverb's partitions do not depend on it, so it sounds in the very first block after.
+    Rig rig;
+    auto& p = *rig.processor;
+    reverbOnly (p, 50.0f);
+    rig.settle();
+    ASSERT_TRUE (waitUntilReady (p.reverb));
+
+    for (int announced : { rig.blockSize / 2, 4 * rig.blockSize, rig.blockSize })
+    {
+        SCOPED_TRACE (announced);
+        p.setRateAndBufferSizeDetails (rig.sampleRate, announced);
+        p.prepareToPlay (rig.sampleRate, announced);
+        EXPECT_TRUE (p.reverb.isReady());
+
+        const auto out = rig.process (rig.impulse (rig.blockSize), std::min (announced, rig.blockSize));
+        float reverbPeak = 0.0f;
+        for (size_t i = 1; i < out[0].size(); ++i)
+            reverbPeak = std::max (reverbPeak, std::abs (out[0][i]));
+        EXPECT_GT (reverbPeak, 1.0e-4f);
+    }
 }

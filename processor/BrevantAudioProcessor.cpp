@@ -73,6 +73,9 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     syncFilterParameters (true);
     syncEffectParameters (true);
     syncSaturationParameters (true);
+    hostNotifier.setGroup (filterStage, { paramFiltPrm.begin(), paramFiltPrm.end() });
+    hostNotifier.setGroup (effectStage, { paramFxPrm.begin(), paramFxPrm.end() });
+    hostNotifier.setGroup (saturationStage, { paramNlPrm.begin(), paramNlPrm.end() });
     dataFolderFound = checkDataFolders();
     parametersChanged = true;
 }
@@ -93,14 +96,30 @@ void BrevantAudioProcessor::addParameters()
     for (auto* line : delayLines[0])
         delayLineNames.add (line->getName());
 
-    // The algorithm choices request their algorithm and load its own values into the generic parameters.
+    // The algorithm choices request their algorithm and load its own values into the generic
+    // parameters; a host that made the choice is told those values by the notifier.
     auto callbackFor = [this, changed] (int index) -> juce::CustomAudioParameterGeneral::Callback
     {
         switch (index)
         {
-            case ParameterIndex::filtAlgo: return [this] { syncFilterParameters (true); };
-            case ParameterIndex::fxAlgo: return [this] { syncEffectParameters (true); };
-            case ParameterIndex::nlAlgo: return [this] { syncSaturationParameters (true); };
+            case ParameterIndex::filtAlgo:
+                return [this]
+                {
+                    syncFilterParameters (true);
+                    hostNotifier.algorithmLoaded (filterStage);
+                };
+            case ParameterIndex::fxAlgo:
+                return [this]
+                {
+                    syncEffectParameters (true);
+                    hostNotifier.algorithmLoaded (effectStage);
+                };
+            case ParameterIndex::nlAlgo:
+                return [this]
+                {
+                    syncSaturationParameters (true);
+                    hostNotifier.algorithmLoaded (saturationStage);
+                };
             default: return changed;
         }
     };
@@ -210,6 +229,11 @@ juce::StringArray BrevantAudioProcessor::algorithmNames (const AlgorithmSlot& sl
     for (int i = 0; i < slot.getNumAlgorithms(); ++i)
         names.add (slot.getAlgorithmName (i));
     return names;
+}
+
+void BrevantAudioProcessor::setIComponentHandler (Steinberg::FUnknown* handler)
+{
+    hostNotifier.setComponentHandler (handler);
 }
 
 const juce::String BrevantAudioProcessor::getName() const

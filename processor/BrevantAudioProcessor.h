@@ -18,6 +18,7 @@
 #include "parameters/CustomAudioParameterFloat.h"
 #include "parameters/CustomAudioParameterInt.h"
 #include "processor/EngineConstants.h"
+#include "processor/HostNotifier.h"
 #include "processor/ParameterTable.h"
 #include "processor/TempoDivisions.h"
 
@@ -28,6 +29,7 @@
 
 /** The plug-in's processor: owns the 40 host parameters and every signal-processing block. */
 class BrevantAudioProcessor : public juce::AudioProcessor,
+                              public juce::VST3ClientExtensions,
                               public juce::ChangeBroadcaster,
                               public AlignedAllocation // on a 32-byte boundary for the vector code of the signal path
 {
@@ -49,6 +51,9 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
+
+    /** The VST3 wrapper hands over the host's component handler here, on the host's UI thread. */
+    void setIComponentHandler (Steinberg::FUnknown* handler) override;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
@@ -89,6 +94,17 @@ public:
     void syncSaturationParameters (bool algorithmChanged);
 
     std::atomic<bool> presetModified { false };
+
+    // The stages whose generic parameters an algorithm choice loads, as groups of hostNotifier.
+    enum AlgorithmStage
+    {
+        filterStage,
+        effectStage,
+        saturationStage
+    };
+    /** Tells a VST3 host what a choice it made itself loaded into the generic parameters: the
+        notifications sent while the choice is being delivered never reach it. */
+    HostNotifier hostNotifier;
 
     juce::CustomAudioParameterFloat* paramInput = nullptr;
     juce::CustomAudioParameterFloat* paramOutput = nullptr;

@@ -37,11 +37,16 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear (c, 0, buffer.getNumSamples());
 
     // The tempo first, so that a delay computed while applying parameters already uses it.
+    bool playing = false;
     if (auto* playHead = getPlayHead())
         if (const auto position = playHead->getPosition())
+        {
+            playing = position->getIsPlaying();
             if (const auto bpm = position->getBpm())
                 if (std::isfinite (*bpm) && *bpm > 0.0) // anything else would silence or stall the echoes
                     hostBpm.store (*bpm);
+        }
+    hostNotifier.setTransportPlaying (playing);
 
     if (parametersChanged.exchange (false))
         updateFromParameters();

@@ -177,6 +177,8 @@ bool BrevantAudioProcessor::readStateXml (const juce::XmlElement& xml)
     if (! older && ! tag.equalsIgnoreCase (stateTag))
         return false;
 
+    const HostNotifier::SettingLoad settingLoad (hostNotifier);
+
     for (auto* parameter : getParameters())
     {
         auto* general = dynamic_cast<juce::CustomAudioParameterGeneral*> (parameter);
@@ -287,6 +289,8 @@ void BrevantAudioProcessor::loadPresetFile (const juce::File& file)
 
 void BrevantAudioProcessor::loadDefaultPreset()
 {
+    const HostNotifier::SettingLoad settingLoad (hostNotifier);
+
     for (auto* parameter : getParameters())
         if (auto* general = dynamic_cast<juce::CustomAudioParameterGeneral*> (parameter))
             general->setValueNotifyingHost (general->normalisedInitialValue);

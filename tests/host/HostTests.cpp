@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -495,6 +496,99 @@ TEST_P (RealHost, EachStagesAlgorithmIsChosenAndSetThroughTheHost)
     for (size_t i = 0; i < tube.size(); ++i)
         difference[i] = driven[i] - tube[i];
     EXPECT_GT (levelDb (difference), levelDb (tube) - 20.0) << "saturation stage";
+}
+
+TEST (RealHostVST3, TheHostReadsTheValuesAnAlgorithmItChoseLoadsIntoTheGenericParameters)
+{
+    // Choosing an algorithm loads its own values into its stage's generic parameters. The host must
+    // then read what the plug-in holds: what a host reads from a second instance given the first
+    // one's state. (JUCE's LV2 wrapper takes what the plug-in tells it on the audio thread only
+    // through a lock, or from another thread through a flag it does not guard; neither is used.)
+    constexpr double rate = 48000.0;
+    struct Stage
+    {
+        int choice, firstGeneric, count;
+    };
+    namespace P = ParameterIndex;
+    const Stage stages[] = { { P::filtAlgo, P::filtPrm1, numFilterParameters },
+                             { P::fxAlgo, P::fxPrm1, numEffectParameters },
+                             { P::nlAlgo, P::nlPrm1, numSaturationParameters } };
+
+    auto plugin = loadPlugin (Format::vst3, rate);
+    auto reference = loadPlugin (Format::vst3, rate);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (reference, nullptr);
+    prepare (*plugin, rate);
+    prepare (*reference, rate);
+
+    const auto genericValues = [&stages] (juce::AudioPluginInstance& p)
+    {
+        std::map<std::string, float> values;
+        for (const auto& stage : stages)
+            for (int i = 0; i < stage.count; ++i)
+            {
+                const char* name = parameterTable[stage.firstGeneric + i].name;
+                values[name] = findParameter (p, name)->getValue();
+            }
+        return values;
+    };
+    const auto differences = [] (const auto& shown, const auto& own)
+    {
+        std::string text;
+        for (const auto& [name, value] : own)
+            if (shown.at (name) != value)
+                text += name + ": the host reads " + std::to_string (shown.at (name)) + ", the plug-in holds "
+                    + std::to_string (value) + "\n";
+        return text;
+    };
+
+    // JUCE's VST3 host hands a choice to the plug-in through the edit controller while the transport
+    // stands, and with the next block while it plays (here both on the host's own thread).
+    struct PlayingTransport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setTimeInSamples (0); // JUCE's VST3 host requires one
+            return info;
+        }
+    } playing;
+
+    for (const bool transportRuns : { false, true })
+    {
+        SCOPED_TRACE (transportRuns ? "playing" : "stopped");
+        plugin->setPlayHead (transportRuns ? &playing : nullptr);
+
+        for (const auto& stage : stages)
+        {
+            auto* choice = findParameter (*plugin, parameterTable[stage.choice].name);
+            ASSERT_NE (choice, nullptr);
+            const int algorithms = (int) parameterTable[stage.choice].maximum + 1;
+
+            for (int algorithm = 0; algorithm < algorithms; ++algorithm)
+            {
+                choice->setValueNotifyingHost (((float) algorithm + 0.5f) / (float) algorithms);
+                processSilence (*plugin);
+                SCOPED_TRACE (choice->getCurrentValueAsText());
+
+                juce::MemoryBlock state;
+                plugin->getStateInformation (state);
+                reference->setStateInformation (state.getData(), (int) state.getSize());
+                processSilence (*reference);
+                const auto own = genericValues (*reference);
+
+                auto shown = genericValues (*plugin);
+                for (const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+                     shown != own && juce::Time::getMillisecondCounter() < deadline; shown = genericValues (*plugin))
+                    processSilence (*plugin);
+
+                EXPECT_EQ (differences (shown, own), "");
+            }
+        }
+    }
+
+    plugin->setPlayHead (nullptr);
 }
 
 TEST_P (RealHost, AnOfflineRenderStartedAtOnceEqualsOneGivenTimeToPrepare)

@@ -3,6 +3,7 @@
 // tutorial overlays, and the look that stays on each window.
 
 #include "editor/BrevantAudioProcessorEditor.h"
+#include "fixtures/MessageLoop.h"
 #include "fixtures/PanelProbe.h"
 #include "fixtures/ProcessorSetup.h"
 #include "fixtures/TestFolders.h"
@@ -669,23 +670,8 @@ TEST (EditorWindow, TheProcessorOpensIt)
     processor->editorBeingDeleted (editor.get());
 }
 
-namespace juce
-{
-// The framework's own step of its message loop (the test program runs no modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-/** The message loop as a host runs it, X events and errors included, for a while. */
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (5);
-}
-
 /** The value bubbles on the screen, whichever window made them. */
 std::vector<ValueBubble*> bubblesOnScreen()
 {

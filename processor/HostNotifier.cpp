@@ -42,7 +42,23 @@ void HostNotifier::algorithmLoaded (int group) noexcept
     groups[(size_t) group].requested.store (true);
 
     if (onHostUiThread())
+    {
+        groups[(size_t) group].toldOnUiThread.store (true);
         tellRequested();
+    }
+}
+
+void HostNotifier::blockStarts (bool playing)
+{
+    transportPlaying.store (playing);
+
+    if (! onHostUiThread())
+        return;
+
+    for (auto& group : groups)
+        if (group.toldOnUiThread.exchange (false))
+            group.requested.store (true);
+    tellRequested();
 }
 
 HostNotifier::SettingLoad::SettingLoad (HostNotifier& notifierToHold) noexcept

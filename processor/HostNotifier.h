@@ -18,7 +18,9 @@ class IComponentHandler;
     notifier tells the host as its own edits, through the component handler the host gave, and only
     on the thread the host gave it on (the host's UI thread, the one edits belong to):
     - a choice delivered on that thread is told at once, before the host's call returns, so no
-      change of the host's can come in between;
+      change of the host's can come in between; and if it came with a block (a host that processes
+      on its UI thread), told again as the block starts, since the host's later changes in the same
+      block may have replaced what was told;
     - a choice delivered elsewhere (with a block, on the audio thread) is told by a timer on the
       plug-in's message thread when that is the host's UI thread and the transport stands. While it
       plays, the host may have sent newer values that reach the plug-in only with the next block, and
@@ -43,8 +45,8 @@ public:
         values into the group's parameters. */
     void algorithmLoaded (int group) noexcept;
 
-    /** Audio thread, each block: whether the host's transport plays. */
-    void setTransportPlaying (bool playing) noexcept { transportPlaying.store (playing); }
+    /** Audio thread, as each block starts, with whether the host's transport plays. */
+    void blockStarts (bool playing);
 
     /** While a whole setting loads, the choices it makes are not told, and what waited is dropped
         when it is done: the loading tells the host every value itself, or the host reads them all
@@ -69,6 +71,7 @@ private:
     {
         std::vector<juce::AudioProcessorParameter*> parameters;
         std::atomic<bool> requested { false };
+        std::atomic<bool> toldOnUiThread { false };
     };
     std::array<Group, maxGroups> groups;
 

@@ -46,7 +46,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 if (std::isfinite (*bpm) && *bpm > 0.0) // anything else would silence or stall the echoes
                     hostBpm.store (*bpm);
         }
-    hostNotifier.setTransportPlaying (playing);
+    hostNotifier.blockStarts (playing);
 
     if (parametersChanged.exchange (false))
         updateFromParameters();

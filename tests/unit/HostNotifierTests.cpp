@@ -85,6 +85,12 @@ TEST (HostNotifier, AChoiceTheHostMadeIsToldOnItsUiThreadOnlyWhenNoNewerValueCan
     setChoice (p.paramFiltAlgo, 3);
     EXPECT_EQ (host.edits, filterGenerics (p));
 
+    // A host that processes on its UI thread delivers the choice among the block's other changes,
+    // which may set a generic after it: told again as the block starts.
+    p.paramFiltPrm[1]->setValueNotifyingHost (0.25f);
+    rig.process (rig.silence (rig.blockSize));
+    EXPECT_EQ (host.edits, filterGenerics (p));
+
     // Delivered with a block on the audio thread: told later on the UI thread, once the transport
     // stands, since while it plays a newer value of the host's may still be on its way.
     for (const bool playing : { false, true })

@@ -40,25 +40,15 @@ void HostNotifier::algorithmLoaded (int group) noexcept
         return;
 
     groups[(size_t) group].requested.store (true);
-
-    if (onHostUiThread())
-    {
-        groups[(size_t) group].toldOnUiThread.store (true);
-        tellRequested();
-    }
 }
 
 void HostNotifier::blockStarts (bool playing)
 {
     transportPlaying.store (playing);
 
-    if (! onHostUiThread())
-        return;
-
-    for (auto& group : groups)
-        if (group.toldOnUiThread.exchange (false))
-            group.requested.store (true);
-    tellRequested();
+    // A host processing on its UI thread: the block's changes have all been delivered.
+    if (onHostUiThread())
+        tellRequested();
 }
 
 HostNotifier::SettingLoad::SettingLoad (HostNotifier& notifierToHold) noexcept

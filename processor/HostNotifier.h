@@ -15,18 +15,17 @@ class IComponentHandler;
 
     The wrappers drop every notification sent while they deliver a host's value, so a host that
     chose the algorithm itself would keep showing, and automating from, the values before. The
-    notifier tells the host as its own edits, through the component handler the host gave, and only
-    on the thread the host gave it on (the host's UI thread, the one edits belong to):
-    - a choice delivered on that thread is told at once, before the host's call returns, so no
-      change of the host's can come in between; and if it came with a block (a host that processes
-      on its UI thread), told again as the block starts, since the host's later changes in the same
-      block may have replaced what was told;
-    - a choice delivered elsewhere (with a block, on the audio thread) is told by a timer on the
-      plug-in's message thread when that is the host's UI thread and the transport stands. While it
-      plays, the host may have sent newer values that reach the plug-in only with the next block, and
-      an edit made from the plug-in's older ones would replace them.
-    Where the plug-in's message thread is not the host's (on Linux until the host attaches its run
-    loop for a window), nothing is sent from it: that thread may not call into the host. */
+    notifier tells the host as its own edits, through the component handler the host gave, on the
+    thread the host gave it on (the host's UI thread, the one edits belong to), and never from inside
+    a host's call that delivers a value: an edit sent from there comes straight back into that
+    delivery in JUCE's own hosts. It tells the group's values as they are then:
+    - as a block starts, where the host processes on its UI thread: the block's changes have all
+      been delivered by then;
+    - from a timer on the plug-in's message thread, where that is the host's UI thread, while the
+      transport stands. While it plays, the host may have sent newer values that reach the plug-in
+      only with the next block, and an edit made from the plug-in's older ones would replace them.
+    Where neither runs on the host's UI thread (on Linux, with the window closed, the plug-in's
+    message thread is a thread of its own, which may not call into the host), nothing is told. */
 class HostNotifier : private juce::Timer
 {
 public:
@@ -41,11 +40,12 @@ public:
     /** The host's component handler (an IComponentHandler) or null, on the host's UI thread. */
     void setComponentHandler (Steinberg::FUnknown* handler);
 
-    /** Any thread, the audio thread included (then no lock, no allocation): a choice loaded its
-        values into the group's parameters. */
+    /** Any thread, the audio thread included (no lock, no allocation): a choice loaded its values
+        into the group's parameters. */
     void algorithmLoaded (int group) noexcept;
 
-    /** Audio thread, as each block starts, with whether the host's transport plays. */
+    /** Audio thread, as each block starts, with whether the host's transport plays (no lock, no
+        allocation unless this is the host's UI thread). */
     void blockStarts (bool playing);
 
     /** While a whole setting loads, the choices it makes are not told, and what waited is dropped
@@ -71,7 +71,6 @@ private:
     {
         std::vector<juce::AudioProcessorParameter*> parameters;
         std::atomic<bool> requested { false };
-        std::atomic<bool> toldOnUiThread { false };
     };
     std::array<Group, maxGroups> groups;
 

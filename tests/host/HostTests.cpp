@@ -543,7 +543,8 @@ TEST (RealHostVST3, TheHostReadsTheValuesAnAlgorithmItChoseLoadsIntoTheGenericPa
     };
 
     // JUCE's VST3 host hands a choice to the plug-in through the edit controller while the transport
-    // stands, and with the next block while it plays (here both on the host's own thread).
+    // stands, and with the next block while it plays; here it also processes on its own thread, where
+    // the plug-in tells it as the next block starts.
     struct PlayingTransport : juce::AudioPlayHead
     {
         juce::Optional<PositionInfo> getPosition() const override

@@ -69,7 +69,7 @@ void runMessageThread()
 }
 } // namespace
 
-TEST (HostNotifier, AChoiceTheHostMadeIsToldOnItsUiThreadOnlyWhenNoNewerValueCanBeOnTheWay)
+TEST (HostNotifier, AChoiceTheHostMadeIsToldOnItsUiThreadOnceNoNewerValueCanBeOnTheWay)
 {
     SignalRig rig;
     auto& p = *rig.processor;
@@ -81,18 +81,25 @@ TEST (HostNotifier, AChoiceTheHostMadeIsToldOnItsUiThreadOnlyWhenNoNewerValueCan
     runMessageThread(); // the rig's own choices, made before the host gave its handler, are told
     host.edits.clear();
 
-    // Made on the host's UI thread: told before the call returns, and only the filter's generics.
+    // Delivered on the host's UI thread: never told from inside the delivery (JUCE's hosts send an
+    // edit straight back into it), but by the message thread while the transport stands; only the
+    // filter's generics.
     setChoice (p.paramFiltAlgo, 3);
+    EXPECT_TRUE (host.edits.empty());
+    runMessageThread();
     EXPECT_EQ (host.edits, filterGenerics (p));
 
     // A host that processes on its UI thread delivers the choice among the block's other changes,
-    // which may set a generic after it: told again as the block starts.
+    // which may set a generic after it: told as the block starts, with all of them.
+    host.edits.clear();
+    setChoice (p.paramFiltAlgo, 2);
     p.paramFiltPrm[1]->setValueNotifyingHost (0.25f);
     rig.process (rig.silence (rig.blockSize));
     EXPECT_EQ (host.edits, filterGenerics (p));
+    EXPECT_EQ (host.edits[ParameterIndex::filtPrm1 + 1], 0.25f);
 
-    // Delivered with a block on the audio thread: told later on the UI thread, once the transport
-    // stands, since while it plays a newer value of the host's may still be on its way.
+    // Delivered with a block on the audio thread: nothing told from there, and nothing while the
+    // transport plays, since a newer value of the host's may still be on its way.
     for (const bool playing : { false, true })
     {
         SCOPED_TRACE (playing ? "playing" : "stopped");
@@ -113,7 +120,8 @@ TEST (HostNotifier, AChoiceTheHostMadeIsToldOnItsUiThreadOnlyWhenNoNewerValueCan
         {
             EXPECT_TRUE (host.edits.empty());
             transport.playing = false;
-            rig.process (rig.silence (rig.blockSize));
+            std::thread stopped ([&] { rig.process (rig.silence (rig.blockSize)); });
+            stopped.join();
             runMessageThread();
         }
         EXPECT_EQ (host.edits, filterGenerics (p));
@@ -126,6 +134,7 @@ TEST (HostNotifier, AChoiceTheHostMadeIsToldOnItsUiThreadOnlyWhenNoNewerValueCan
     setChoice (p.paramFiltAlgo, 1);
     p.getStateInformation (state);
     setChoice (p.paramFiltAlgo, 2);
+    runMessageThread();
     host.edits.clear();
     p.setStateInformation (state.getData(), (int) state.getSize());
     p.loadDefaultPreset();

@@ -443,8 +443,13 @@ bool ConvolutionEngine::allocateBuffers()
     headSum = floats ((std::size_t) head);
     work = floats ((std::size_t) (2 * largest));
     directTaps = floats ((std::size_t) blockLength);
+    antiDenormalTone = floats ((std::size_t) blockLength);
     ok = ok && segmentBuffer != nullptr && headOutput != nullptr && headSum != nullptr && work != nullptr
-        && directTaps != nullptr;
+        && directTaps != nullptr && antiDenormalTone != nullptr;
+
+    if (ok)
+        for (int i = 0; i < blockLength; ++i)
+            antiDenormalTone[i] = i % 2 == 0 ? antiDenormal : -antiDenormal;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -469,7 +474,7 @@ void ConvolutionEngine::freeBuffers() noexcept
     for (auto& band : bands)
         band = Band {};
 
-    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work, &directTaps })
+    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work, &directTaps, &antiDenormalTone })
         buffer->reset();
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -543,13 +548,8 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         if (filled == 0 && ! wholeBlock)
             startPartBlock (channel);
 
-        std::memcpy (in, out, sizeof (float) * (std::size_t) count);
-
         // The sign follows the place in the block, so the output does not depend on how calls cut it.
-        for (int j = filled & 1; j < count; j += 2)
-            in[j] += antiDenormal;
-        for (int j = 1 - (filled & 1); j < count; j += 2)
-            in[j] -= antiDenormal;
+        juce::FloatVectorOperations::add (in, out, antiDenormalTone.get() + filled, count);
 
         if (laterBands)
             std::memcpy (inputRing[channel].get() + ringPosition[channel], in, sizeof (float) * (std::size_t) count);

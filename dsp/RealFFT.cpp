@@ -792,7 +792,6 @@ RealFFTSetup* realFFTNewSetup (int N)
     s->size = N;
     s->kind = 0;
     s->wideProducts = __builtin_cpu_supports ("avx") ? 1 : 0;
-    s->complexVectorCount = N / 8;
 
     const int m = N / 4;
 

@@ -20,7 +20,6 @@
 struct RealFFTSetup
 {
     int size;               // N
-    int complexVectorCount; // N / 8
     int factors[15];        // [0] = N/4, [1] = number of passes, then the radix of each pass
     int kind;               // 0 = real, the only kind
     int wideProducts;       // 1 where the processor has AVX: the multiply-accumulate uses it

@@ -390,9 +390,10 @@ bool ConvolutionEngine::partition()
             const int available = juce::jlimit (0, length, preparedLength - start);
             std::memcpy (segment, response + start, sizeof (float) * (std::size_t) available);
             std::fill (segment + available, segment + 2 * length, 0.0f);
-            realFFTTransform (band.fft.get(), segment,
-                              band.responseSpectra.get() + (std::size_t) partition * 2 * length, work.get(),
-                              realFFTForward);
+            // Scaled here for the inverse transforms, once rather than at every product.
+            float* spectrum = band.responseSpectra.get() + (std::size_t) partition * 2 * length;
+            realFFTTransform (band.fft.get(), segment, spectrum, work.get(), realFFTForward);
+            juce::FloatVectorOperations::multiply (spectrum, 1.0f / (float) (2 * length), 2 * length);
         }
     }
 
@@ -442,8 +443,13 @@ bool ConvolutionEngine::allocateBuffers()
     headSum = floats ((std::size_t) head);
     work = floats ((std::size_t) (2 * largest));
     directTaps = floats ((std::size_t) blockLength);
+    antiDenormalTone = floats ((std::size_t) blockLength);
     ok = ok && segmentBuffer != nullptr && headOutput != nullptr && headSum != nullptr && work != nullptr
-        && directTaps != nullptr;
+        && directTaps != nullptr && antiDenormalTone != nullptr;
+
+    if (ok)
+        for (int i = 0; i < blockLength; ++i)
+            antiDenormalTone[i] = i % 2 == 0 ? antiDenormal : -antiDenormal;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -468,7 +474,7 @@ void ConvolutionEngine::freeBuffers() noexcept
     for (auto& band : bands)
         band = Band {};
 
-    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work, &directTaps })
+    for (auto* buffer : { &segmentBuffer, &headOutput, &headSum, &work, &directTaps, &antiDenormalTone })
         buffer->reset();
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -542,13 +548,8 @@ void ConvolutionEngine::process (float* data, int numSamples, int channel) noexc
         if (filled == 0 && ! wholeBlock)
             startPartBlock (channel);
 
-        std::memcpy (in, out, sizeof (float) * (std::size_t) count);
-
         // The sign follows the place in the block, so the output does not depend on how calls cut it.
-        for (int j = filled & 1; j < count; j += 2)
-            in[j] += antiDenormal;
-        for (int j = 1 - (filled & 1); j < count; j += 2)
-            in[j] -= antiDenormal;
+        juce::FloatVectorOperations::add (in, out, antiDenormalTone.get() + filled, count);
 
         if (laterBands)
             std::memcpy (inputRing[channel].get() + ringPosition[channel], in, sizeof (float) * (std::size_t) count);
@@ -640,8 +641,7 @@ const float* ConvolutionEngine::headProducts (int channel, int firstPartition, i
     for (int partition = first; partition < endPartition; ++partition)
     {
         realFFTConvolveAccumulate (head.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
-                                   head.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum,
-                                   1.0f / (float) fft);
+                                   head.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum);
         slot = slot + 1 == head.partitions ? 0 : slot + 1;
     }
 
@@ -735,14 +735,12 @@ void ConvolutionEngine::processBandSteps (int channel) noexcept
         const auto steps = (juce::int64) (inverseStep - transformStep + 1);
         const int firstPartition = (int) (band.partitions * (juce::int64) (step - transformStep) / steps);
         const int endPartition = (int) (band.partitions * (juce::int64) (step - transformStep + 1) / steps);
-        const float scale = 1.0f / (float) fft;
         int slot = (newest + firstPartition) % band.partitions;
 
         for (int partition = firstPartition; partition < endPartition; ++partition)
         {
             realFFTConvolveAccumulate (band.fft.get(), spectra + (std::size_t) slot * (std::size_t) fft,
-                                       band.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum,
-                                       scale);
+                                       band.responseSpectra.get() + (std::size_t) partition * (std::size_t) fft, sum);
             slot = slot + 1 == band.partitions ? 0 : slot + 1;
         }
 

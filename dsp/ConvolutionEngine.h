@@ -158,11 +158,12 @@ private:
     int silentPartitions = 0; // the head band's first partitions that are all zero (the response's silent start)
 
     // Shared by both channels (process handles one at a time): scratch of the largest transform.
-    Floats segmentBuffer; // a segment's input, zero-padded, or a band's inverse transform
-    Floats headOutput;    // the head band's inverse transform
-    Floats headSum;       // the head band's spectrum sum
-    Floats work;          // the transform's scratch
-    Floats directTaps;    // the response's first A samples, last first, for the direct convolution
+    Floats segmentBuffer;    // a segment's input, zero-padded, or a band's inverse transform
+    Floats headOutput;       // the head band's inverse transform
+    Floats headSum;          // the head band's spectrum sum
+    Floats work;             // the transform's scratch
+    Floats directTaps;       // the response's first A samples, last first, for the direct convolution
+    Floats antiDenormalTone; // A samples of the tone added to the input, by the place in the block
 
     Floats overlapTail[numChannels];  // what the head band's transforms leave for the next block
     Floats blockOutput[numChannels];  // the head band's output for the block being filled

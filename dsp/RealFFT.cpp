@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -592,12 +592,12 @@ void combineLanes (const RealFFTSetup& s, const v4* y, float* outFloats) noexcep
 
         v4* o = out + 8 * k;
         o[0] = add (ar, br); // X[b]
-        o[1] = add (ai, bi);
-        o[2] = sub (cr, di); // X[N/4 - b] = conj (C + iD)
+        o[2] = add (ai, bi);
+        o[1] = sub (cr, di); // X[N/4 - b] = conj (C + iD)
         o[3] = sub (zero, add (ci, dr));
         o[4] = add (cr, di); // X[N/4 + b] = C - iD
-        o[5] = sub (ci, dr);
-        o[6] = sub (ar, br); // X[N/2 - b] = conj (A - B)
+        o[6] = sub (ci, dr);
+        o[5] = sub (ar, br); // X[N/2 - b] = conj (A - B)
         o[7] = sub (bi, ai);
     }
 
@@ -610,12 +610,12 @@ void combineLanes (const RealFFTSetup& s, const v4* y, float* outFloats) noexcep
     }
 
     outFloats[0] = (c[0] + c[2]) + (c[1] + c[3]);
-    outFloats[4] = (c[0] + c[2]) - (c[1] + c[3]);
-    outFloats[8] = v[0] + sqrtHalf * (v[1] - v[3]);
+    outFloats[8] = (c[0] + c[2]) - (c[1] + c[3]);
+    outFloats[4] = v[0] + sqrtHalf * (v[1] - v[3]);
     outFloats[12] = -v[2] - sqrtHalf * (v[1] + v[3]);
     outFloats[16] = c[0] - c[2];
-    outFloats[20] = c[3] - c[1];
-    outFloats[24] = v[0] - sqrtHalf * (v[1] - v[3]);
+    outFloats[24] = c[3] - c[1];
+    outFloats[20] = v[0] - sqrtHalf * (v[1] - v[3]);
     outFloats[28] = v[2] - sqrtHalf * (v[1] + v[3]);
 }
 
@@ -630,10 +630,10 @@ void separateLanes (const RealFFTSetup& s, const float* inFloats, v4* y) noexcep
     for (int k = 0; k < blocks; ++k)
     {
         const v4* g = in + 8 * k;
-        const v4 s0r = g[0], s0i = g[1];             // X[b]
-        const v4 s1r = g[4], s1i = g[5];             // X[b + N/4]
-        const v4 s2r = g[6], s2i = sub (zero, g[7]); // X[b + N/2]
-        const v4 s3r = g[2], s3i = sub (zero, g[3]); // X[b + 3N/4]
+        const v4 s0r = g[0], s0i = g[2];             // X[b]
+        const v4 s1r = g[4], s1i = g[6];             // X[b + N/4]
+        const v4 s2r = g[5], s2i = sub (zero, g[7]); // X[b + N/2]
+        const v4 s3r = g[1], s3i = sub (zero, g[3]); // X[b + 3N/4]
 
         const v4 ar = add (s0r, s2r), ai = add (s0i, s2i);
         const v4 br = add (s1r, s3r), bi = add (s1i, s3i);
@@ -667,10 +667,10 @@ void separateLanes (const RealFFTSetup& s, const float* inFloats, v4* y) noexcep
         y[8 * k + 6] = i3;
     }
 
-    const float x0 = inFloats[0], xHalf = inFloats[4];
-    const float pr = inFloats[8], pi = inFloats[12];  // X[N/8]
-    const float qr = inFloats[16], qi = inFloats[20]; // X[N/4]
-    const float ur = inFloats[24], ui = inFloats[28]; // X[3N/8]
+    const float x0 = inFloats[0], xHalf = inFloats[8];
+    const float pr = inFloats[4], pi = inFloats[12];  // X[N/8]
+    const float qr = inFloats[16], qi = inFloats[24]; // X[N/4]
+    const float ur = inFloats[20], ui = inFloats[28]; // X[3N/8]
 
     const float sum = x0 + xHalf, diff = x0 - xHalf;
     y[0] = _mm_setr_ps (sum + 2.0f * qr, diff - 2.0f * qi, sum - 2.0f * qr, diff + 2.0f * qi);
@@ -791,7 +791,7 @@ RealFFTSetup* realFFTNewSetup (int N)
 
     s->size = N;
     s->kind = 0;
-    s->complexVectorCount = N / 8;
+    s->wideProducts = __builtin_cpu_supports ("avx") ? 1 : 0;
 
     const int m = N / 4;
 
@@ -875,37 +875,59 @@ void realFFTTransform (const RealFFTSetup* setup, const float* input, float* out
         backwardTransform (*setup, input, output, work);
 }
 
-void realFFTConvolveAccumulate (const RealFFTSetup* setup, const float* a, const float* b, float* ab,
-                                float scale) noexcept
+namespace
 {
-    const float dc = ab[0], nyquist = ab[4];
-    const v4 s = splat (scale);
-    const int pairs = setup->complexVectorCount;
-
-    // Two complex vectors per step; the count is a multiple of 4 for every supported size.
-    for (int j = 0; j < pairs; j += 2)
+// Each 16 floats of the spectrum are the real parts of eight bins, then their imaginary parts.
+void convolveAccumulateFourWide (int floats, const float* a, const float* b, float* ab) noexcept
+{
+    for (int j = 0; j < floats; j += 16)
     {
-        const float* pa = a + 8 * j;
-        const float* pb = b + 8 * j;
-        float* pab = ab + 8 * j;
+        const float *pa = a + j, *pb = b + j;
+        float* pab = ab + j;
+        const v4 ar0 = _mm_load_ps (pa), ar1 = _mm_load_ps (pa + 4);
+        const v4 ai0 = _mm_load_ps (pa + 8), ai1 = _mm_load_ps (pa + 12);
+        const v4 br0 = _mm_load_ps (pb), br1 = _mm_load_ps (pb + 4);
+        const v4 bi0 = _mm_load_ps (pb + 8), bi1 = _mm_load_ps (pb + 12);
 
-        const v4 ar0 = _mm_load_ps (pa), ai0 = _mm_load_ps (pa + 4);
-        const v4 ar1 = _mm_load_ps (pa + 8), ai1 = _mm_load_ps (pa + 12);
-        const v4 br0 = _mm_load_ps (pb), bi0 = _mm_load_ps (pb + 4);
-        const v4 br1 = _mm_load_ps (pb + 8), bi1 = _mm_load_ps (pb + 12);
-
-        const v4 re0 = mul (sub (mul (ar0, br0), mul (ai0, bi0)), s);
-        const v4 im0 = mul (add (mul (ar0, bi0), mul (ai0, br0)), s);
-        const v4 re1 = mul (sub (mul (ar1, br1), mul (ai1, bi1)), s);
-        const v4 im1 = mul (add (mul (ar1, bi1), mul (ai1, br1)), s);
+        const v4 re0 = sub (mul (ar0, br0), mul (ai0, bi0));
+        const v4 re1 = sub (mul (ar1, br1), mul (ai1, bi1));
+        const v4 im0 = add (mul (ar0, bi0), mul (ai0, br0));
+        const v4 im1 = add (mul (ar1, bi1), mul (ai1, br1));
 
         _mm_store_ps (pab, add (_mm_load_ps (pab), re0));
-        _mm_store_ps (pab + 4, add (_mm_load_ps (pab + 4), im0));
-        _mm_store_ps (pab + 8, add (_mm_load_ps (pab + 8), re1));
+        _mm_store_ps (pab + 4, add (_mm_load_ps (pab + 4), re1));
+        _mm_store_ps (pab + 8, add (_mm_load_ps (pab + 8), im0));
         _mm_store_ps (pab + 12, add (_mm_load_ps (pab + 12), im1));
     }
+}
 
-    // DC and Nyquist are real and share lane 0 of the first pair: the complex rule does not apply.
-    ab[0] = dc + a[0] * b[0] * scale;
-    ab[4] = nyquist + a[4] * b[4] * scale;
+// The same operations in the same order, eight lanes at a time where the processor has them: the
+// sums are the same to the bit, at about half the cost.
+__attribute__ ((target ("avx"))) void convolveAccumulateEightWide (int floats, const float* a, const float* b,
+                                                                   float* ab) noexcept
+{
+    for (int j = 0; j < floats; j += 16)
+    {
+        const __m256 ar = _mm256_loadu_ps (a + j), ai = _mm256_loadu_ps (a + j + 8);
+        const __m256 br = _mm256_loadu_ps (b + j), bi = _mm256_loadu_ps (b + j + 8);
+        const __m256 re = _mm256_sub_ps (_mm256_mul_ps (ar, br), _mm256_mul_ps (ai, bi));
+        const __m256 im = _mm256_add_ps (_mm256_mul_ps (ar, bi), _mm256_mul_ps (ai, br));
+        _mm256_storeu_ps (ab + j, _mm256_add_ps (_mm256_loadu_ps (ab + j), re));
+        _mm256_storeu_ps (ab + j + 8, _mm256_add_ps (_mm256_loadu_ps (ab + j + 8), im));
+    }
+}
+} // namespace
+
+void realFFTConvolveAccumulate (const RealFFTSetup* setup, const float* a, const float* b, float* ab) noexcept
+{
+    const float dc = ab[0], nyquist = ab[8];
+
+    if (setup->wideProducts != 0)
+        convolveAccumulateEightWide (setup->size, a, b, ab);
+    else
+        convolveAccumulateFourWide (setup->size, a, b, ab);
+
+    // DC and Nyquist are real and share lane 0 of the first bins: the complex rule does not apply.
+    ab[0] = dc + a[0] * b[0];
+    ab[8] = nyquist + a[8] * b[8];
 }

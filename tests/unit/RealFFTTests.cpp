@@ -46,13 +46,13 @@ BinPlace placeOfBin (int n, int m)
     if (m == 0)
         return { 0, -1 };
     if (m == n / 2)
-        return { 4, -1 };
+        return { 8, -1 };
     if (m == n / 8)
-        return { 8, 12 };
+        return { 4, 12 };
     if (m == n / 4)
-        return { 16, 20 };
+        return { 16, 24 };
     if (m == 3 * n / 8)
-        return { 24, 28 };
+        return { 20, 28 };
 
     int b = 0, group = 0;
     if (m < n / 8)
@@ -63,7 +63,7 @@ BinPlace placeOfBin (int n, int m)
     else if (m < n / 4)
     {
         b = n / 4 - m;
-        group = 2;
+        group = 1;
     }
     else if (m < 3 * n / 8)
     {
@@ -73,11 +73,11 @@ BinPlace placeOfBin (int n, int m)
     else
     {
         b = n / 2 - m;
-        group = 6;
+        group = 5;
     }
 
     const int index = 32 * (b / 4) + 4 * group + b % 4;
-    return { index, index + 4 };
+    return { index, index + 8 };
 }
 
 const std::vector<int> supportedSizes { 32, 64, 96, 128, 160, 192, 256, 480, 512, 1024, 2048, 4096, 8192 };
@@ -170,7 +170,7 @@ TEST (RealFFT, ImpulseAndCosinesLandWhereTheOrderSays)
     for (int i = 0; i < n; ++i)
     {
         const int group = (i % 32) / 4;
-        const bool one = i == 0 || i == 4 || group % 2 == 0;
+        const bool one = i == 0 || i == 8 || group % 4 < 2; // the real parts, and the Nyquist bin
         ASSERT_NEAR (spectrum[i], one ? 1.0f : 0.0f, 1e-6f) << "float " << i;
     }
 
@@ -216,16 +216,18 @@ TEST (RealFFT, MultiplyAccumulateIsCircularConvolution)
         realFFTTransform (setup.get(), xs.data, xs.data, work.data, realFFTForward);
         realFFTTransform (setup.get(), hs.data, hs.data, work.data, realFFTForward);
 
-        // Against the spectrum of a unit impulse, scale 1 adds a exactly, DC and Nyquist included.
+        // Against the spectrum of a unit impulse, the products add a exactly, DC and Nyquist included.
         impulse[0] = 1.0f;
         realFFTTransform (setup.get(), impulse.data, unit.data, work.data, realFFTForward);
         std::copy (previous.begin(), previous.end(), acc.data);
-        realFFTConvolveAccumulate (setup.get(), xs.data, unit.data, acc.data, 1.0f);
+        realFFTConvolveAccumulate (setup.get(), xs.data, unit.data, acc.data);
         for (int i = 0; i < n; ++i)
             ASSERT_EQ (acc[i], previous[(size_t) i] + xs[i]) << "float " << i;
 
+        for (int i = 0; i < n; ++i)
+            hs[i] /= (float) n;
         std::fill (acc.data, acc.data + n, 0.0f);
-        realFFTConvolveAccumulate (setup.get(), xs.data, hs.data, acc.data, 1.0f / (float) n);
+        realFFTConvolveAccumulate (setup.get(), xs.data, hs.data, acc.data);
         realFFTTransform (setup.get(), acc.data, out.data, work.data, realFFTBackward);
 
         for (int i = 0; i < n; ++i)
@@ -234,6 +236,22 @@ TEST (RealFFT, MultiplyAccumulateIsCircularConvolution)
             for (int j = 0; j < n; ++j)
                 expected += (double) x[(size_t) j] * h[(size_t) ((i - j + n) % n)];
             ASSERT_NEAR (out[i], expected, 2e-5 * n) << "sample " << i;
+        }
+
+        // Recorded outputs must not depend on the processor: where it has AVX, the eight-wide
+        // products give the same sums, to the bit, as the four-wide ones.
+        if (__builtin_cpu_supports ("avx"))
+        {
+            AlignedFloats wide (n), narrow (n);
+            std::copy (previous.begin(), previous.end(), wide.data);
+            std::copy (previous.begin(), previous.end(), narrow.data);
+            setup->wideProducts = 1;
+            realFFTConvolveAccumulate (setup.get(), xs.data, hs.data, wide.data);
+            setup->wideProducts = 0;
+            realFFTConvolveAccumulate (setup.get(), xs.data, hs.data, narrow.data);
+
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (wide[i], narrow[i]) << "float " << i;
         }
     }
 }

@@ -19,6 +19,14 @@ void reverbOnly (BrevantAudioProcessor& p, float reverbPercent)
     Rig::setFloat (p.paramReverb, reverbPercent);
 }
 
+/** The reverb alone at half, settled, and its preparation finished; false if it never finished. */
+bool settledWithHalfReverb (Rig& rig)
+{
+    reverbOnly (*rig.processor, 50.0f);
+    rig.settle();
+    return waitUntilReady (rig.processor->reverb);
+}
+
 Rig::Signal sine (const Rig& rig, int length, double hz, float amplitude)
 {
     auto s = rig.silence (length);
@@ -54,9 +62,7 @@ TEST (Reverb, RaisedFromZeroItStartsFromSilence)
 {
     Rig rig;
     auto& p = *rig.processor;
-    reverbOnly (p, 50.0f);
-    rig.settle();
-    ASSERT_TRUE (waitUntilReady (p.reverb));
+    ASSERT_TRUE (settledWithHalfReverb (rig));
 
     // The reverb hears loud audio, is turned off while it still rings, and is raised again
     // minutes later (here: after silence): it must not replay what it heard before.
@@ -92,9 +98,7 @@ TEST (Reverb, AnOfflineRenderStartedAtOnceEqualsOneGivenTimeToPrepare)
         {
             Rig rig (rate);
             auto& p = *rig.processor;
-            reverbOnly (p, 50.0f);
-            rig.settle();
-            EXPECT_TRUE (waitUntilReady (p.reverb));
+            EXPECT_TRUE (settledWithHalfReverb (rig));
 
             // Each step of the coming preparation as slow as on a busy machine.
             p.reverb.setPreparationStepHook ([] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); });
@@ -163,9 +167,7 @@ TEST (Reverb, ANewBlockSizeAloneKeepsItSounding)
     // reverb's partitions do not depend on it, so it sounds in the very first block after.
     Rig rig;
     auto& p = *rig.processor;
-    reverbOnly (p, 50.0f);
-    rig.settle();
-    ASSERT_TRUE (waitUntilReady (p.reverb));
+    ASSERT_TRUE (settledWithHalfReverb (rig));
 
     for (int announced : { rig.blockSize / 2, 4 * rig.blockSize, rig.blockSize })
     {
